@@ -1,49 +1,103 @@
-// Stop-gap covering ASCII and the Latin blocks Vietnamese uses; replaced by generated tables.
 #include "lurvin_core/unicode.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 namespace lurvin_core::unicode {
 namespace {
-bool latin_pair_upper(char32_t c) {
-    return (c >= 0x100 && c <= 0x17F && c % 2 == 0) || (c >= 0x1E00 && c <= 0x1EFF && c % 2 == 0) ||
-           c == 0x1A0 || c == 0x1AF;
+
+struct Range {
+    char32_t first;
+    char32_t last;
+};
+
+// `count` characters first, first + stride, ... all mapped by adding `delta`.
+struct CaseRun {
+    char32_t first;
+    std::uint16_t count;
+    std::uint8_t stride;
+    std::int32_t delta;
+};
+
+// A mapping to up to three characters; unused slots are 0.
+struct FullCase {
+    char32_t c;
+    char32_t to[3];
+};
+
+#include "unicode_tables.inc"
+
+template <std::size_t N>
+bool in_ranges(const Range (&table)[N], char32_t c) {
+    const auto* it = std::upper_bound(std::begin(table), std::end(table), c,
+                                      [](char32_t v, const Range& r) { return v < r.first; });
+    return it != std::begin(table) && c <= std::prev(it)->last;
 }
-bool latin_pair_lower(char32_t c) {
-    return (c >= 0x100 && c <= 0x17F && c % 2 == 1) || (c >= 0x1E00 && c <= 0x1EFF && c % 2 == 1) ||
-           c == 0x1A1 || c == 0x1B0;
+
+template <std::size_t N>
+char32_t map_simple(const CaseRun (&table)[N], char32_t c) {
+    const auto* it = std::upper_bound(std::begin(table), std::end(table), c,
+                                      [](char32_t v, const CaseRun& r) { return v < r.first; });
+    if (it == std::begin(table)) return c;
+    const CaseRun& run = *std::prev(it);
+    const char32_t offset = c - run.first;
+    if (offset % run.stride != 0 || offset / run.stride >= run.count) return c;
+    return static_cast<char32_t>(static_cast<std::int64_t>(c) + run.delta);
 }
+
+template <std::size_t N>
+const FullCase* find_full(const FullCase (&table)[N], char32_t c) {
+    const auto* it = std::lower_bound(std::begin(table), std::end(table), c,
+                                      [](const FullCase& f, char32_t v) { return f.c < v; });
+    return it != std::end(table) && it->c == c ? it : nullptr;
+}
+
+template <std::size_t N, std::size_t M>
+void append_full(std::u32string& out, const FullCase (&full)[N], const CaseRun (&simple)[M], char32_t c) {
+    if (const FullCase* f = find_full(full, c)) {
+        for (char32_t x : f->to) {
+            if (x == 0) break;
+            out += x;
+        }
+        return;
+    }
+    out += map_simple(simple, c);
+}
+
 }  // namespace
 
-char32_t to_lower(char32_t c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
-    if (latin_pair_upper(c)) return c + 1;
-    return c;
+char32_t to_lower(char32_t c) { return map_simple(TO_LOWER, c); }
+char32_t to_upper(char32_t c) { return map_simple(TO_UPPER, c); }
+
+std::u32string to_lower_full(char32_t c) {
+    std::u32string out;
+    append_full(out, TO_LOWER_FULL, TO_LOWER, c);
+    return out;
 }
-char32_t to_upper(char32_t c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;
-    if (latin_pair_lower(c)) return c - 1;
-    return c;
-}
-std::u32string to_lower_full(char32_t c) { return std::u32string(1, to_lower(c)); }
 std::u32string to_upper_full(char32_t c) {
-    if (c == 0xDF) return U"SS";
-    return std::u32string(1, to_upper(c));
+    std::u32string out;
+    append_full(out, TO_UPPER_FULL, TO_UPPER, c);
+    return out;
 }
+
 std::u32string to_lower(std::u32string_view s) {
     std::u32string out;
-    for (char32_t c : s) out += to_lower_full(c);
+    out.reserve(s.size());
+    for (char32_t c : s) append_full(out, TO_LOWER_FULL, TO_LOWER, c);
     return out;
 }
 std::u32string to_upper(std::u32string_view s) {
     std::u32string out;
-    for (char32_t c : s) out += to_upper_full(c);
+    out.reserve(s.size());
+    for (char32_t c : s) append_full(out, TO_UPPER_FULL, TO_UPPER, c);
     return out;
 }
-bool is_uppercase(char32_t c) { return to_lower(c) != c; }
-bool is_lowercase(char32_t c) { return to_upper(c) != c || c == 0xDF; }
-bool is_alphabetic(char32_t c) { return is_uppercase(c) || is_lowercase(c); }
-bool is_numeric(char32_t c) { return c >= '0' && c <= '9'; }
-bool is_white_space(char32_t c) {
-    return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0;
-}
+
+bool is_alphabetic(char32_t c) { return in_ranges(ALPHABETIC, c); }
+bool is_numeric(char32_t c) { return in_ranges(NUMERIC, c); }
+bool is_uppercase(char32_t c) { return in_ranges(UPPERCASE, c); }
+bool is_lowercase(char32_t c) { return in_ranges(LOWERCASE, c); }
+bool is_white_space(char32_t c) { return in_ranges(WHITE_SPACE, c); }
 
 }  // namespace lurvin_core::unicode
