@@ -1,0 +1,70 @@
+#pragma once
+// A fresh folder per test, removed afterwards, optionally standing in as HOME.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace lurvin_prefs::testing {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "lurvin-prefs-XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Points HOME at a fresh folder for the life of the object and restores it after.
+class TempHome {
+public:
+    TempHome() {
+        if (const char* old = std::getenv("HOME")) old_ = old;
+        ::setenv("HOME", dir_.path().c_str(), 1);
+    }
+    ~TempHome() {
+        if (old_) ::setenv("HOME", old_->c_str(), 1);
+        else ::unsetenv("HOME");
+    }
+    const std::filesystem::path& path() const { return dir_.path(); }
+    std::filesystem::path settings_dir() const {
+        return dir_.path() / "Library" / "Application Support" / "lurvin";
+    }
+
+private:
+    TempDir dir_;
+    std::optional<std::string> old_;
+};
+
+inline std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+inline void spit(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace lurvin_prefs::testing
