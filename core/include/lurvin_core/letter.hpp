@@ -1,0 +1,56 @@
+#pragma once
+// One letter of a syllable: lower-case base, vowel or consonant mark, case, and the key that
+// made it. A syllable is a list of letters plus one tone (0 none, 1 sắc, 2 huyền, 3 hỏi,
+// 4 ngã, 5 nặng) for the whole word.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace lurvin_core::letter {
+
+// Values of Letter::mark. A mark only shows on a base that can carry it (circumflex on a, e, o;
+// breve on a; horn on o, u; stroke on d); elsewhere it is kept but not rendered.
+enum : std::uint8_t { NoMark = 0, Circumflex = 1, Breve = 2, Horn = 3, Stroke = 4 };
+
+struct Letter {
+    char32_t base = 0;              // lower case, without mark; "a" to "z" for Vietnamese letters
+    std::optional<char32_t> key;    // the key that made this letter by a rule; none if typed as itself
+    bool upper = false;
+    std::uint8_t mark = NoMark;
+
+    Letter() = default;
+    // The letter typed by the key `c`: its lower case as base, capital when `c` is upper case.
+    explicit Letter(char32_t c);
+
+    // The letter and tone that render back to `c`; nothing for digits, punctuation and letters
+    // outside Vietnamese (ñ, ç, ...).
+    static std::optional<std::pair<Letter, std::uint8_t>> parse(char32_t c);
+
+    // One precomposed character; the tone only shows on the twelve vowels.
+    char32_t render(std::uint8_t tone) const;
+
+    // With its mark, lower case, without tone: the form the spelling tables are keyed by.
+    char32_t plain() const;
+
+    // Base a, e, i, o, u or y (so ă, â, ê, ô, ơ, ư are vowels and đ is not).
+    bool is_vowel() const;
+
+    // The mark is one that this base can show.
+    bool shows_mark() const;
+
+    bool operator==(const Letter&) const = default;
+};
+
+static_assert(std::is_trivially_copyable_v<Letter>);
+
+// The plain forms of the letters in order ("tiêng" for the letters of "Tiếng").
+std::u32string plain_text(std::span<const Letter> letters);
+
+// Whether the plain text of `letters` is exactly `plain`; no allocation.
+bool plain_equals(std::span<const Letter> letters, std::u32string_view plain);
+
+}  // namespace lurvin_core::letter

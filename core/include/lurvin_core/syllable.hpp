@@ -1,0 +1,48 @@
+#pragma once
+// A letter list split into initial consonants, vowel nucleus and final consonants, the horn
+// repairs of "uo", and rendering with the tone on the right vowel.
+
+#include "lurvin_core/letter.hpp"
+#include "lurvin_core/types.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace lurvin_core::syllable {
+
+using letter::Letter;
+
+// Three consecutive ranges over a letter list: initial [0, vowel_begin), nucleus
+// [vowel_begin, vowel_end), final [vowel_end, len).
+struct Syllable {
+    std::size_t vowel_begin = 0;
+    std::size_t vowel_end = 0;
+    std::size_t len = 0;
+    bool well_formed = true;  // false when a vowel comes again after the final consonants
+
+    bool has_vowel() const { return vowel_end > vowel_begin; }
+    bool has_final() const { return len > vowel_end; }
+    std::size_t nucleus_size() const { return vowel_end - vowel_begin; }
+
+    bool operator==(const Syllable&) const = default;
+};
+
+// "gi" and "qu" are the initial when another vowel follows ("gia", "quyên"), the nucleus
+// otherwise ("gì", "qu").
+Syllable parse(std::span<const Letter> letters);
+
+// ư followed by o inside a word becomes ươ ("nguwoi" -> "ngươi"), and ưo after h, th, kh with no
+// final becomes uơ ("thuở").
+void normalize(std::span<Letter> letters);
+
+// The text of the letters with the tone placed on its vowel; no tone is shown without a vowel.
+std::u32string render(std::span<const Letter> letters, std::uint8_t tone, config::ToneStyle style);
+void render(std::span<const Letter> letters, std::uint8_t tone, config::ToneStyle style,
+            std::u32string& out);  // appends
+
+// Index of the letter that carries the tone, or len when none does.
+std::size_t tone_position(std::span<const Letter> letters, std::uint8_t tone, config::ToneStyle style);
+
+}  // namespace lurvin_core::syllable

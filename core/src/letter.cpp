@@ -1,0 +1,147 @@
+#include "lurvin_core/letter.hpp"
+
+#include "lurvin_core/unicode.hpp"
+
+namespace lurvin_core::letter {
+namespace {
+
+// A base with a mark it can show, and the character that makes.
+struct Marked {
+    char32_t base;
+    std::uint8_t mark;
+    char32_t shown;
+};
+
+constexpr Marked MARKED[] = {
+    {U'a', Circumflex, U'â'}, {U'a', Breve, U'ă'}, {U'e', Circumflex, U'ê'}, {U'o', Circumflex, U'ô'},
+    {U'o', Horn, U'ơ'},       {U'u', Horn, U'ư'},  {U'd', Stroke, U'đ'},
+};
+
+// The twelve vowel forms with their lower-case characters for tones 0 to 5.
+struct ToneRow {
+    char32_t base;
+    std::uint8_t mark;
+    char32_t forms[6];
+};
+
+constexpr ToneRow TONES[] = {
+    {U'a', NoMark, {U'a', U'á', U'à', U'ả', U'ã', U'ạ'}},
+    {U'a', Breve, {U'ă', U'ắ', U'ằ', U'ẳ', U'ẵ', U'ặ'}},
+    {U'a', Circumflex, {U'â', U'ấ', U'ầ', U'ẩ', U'ẫ', U'ậ'}},
+    {U'e', NoMark, {U'e', U'é', U'è', U'ẻ', U'ẽ', U'ẹ'}},
+    {U'e', Circumflex, {U'ê', U'ế', U'ề', U'ể', U'ễ', U'ệ'}},
+    {U'i', NoMark, {U'i', U'í', U'ì', U'ỉ', U'ĩ', U'ị'}},
+    {U'o', NoMark, {U'o', U'ó', U'ò', U'ỏ', U'õ', U'ọ'}},
+    {U'o', Circumflex, {U'ô', U'ố', U'ồ', U'ổ', U'ỗ', U'ộ'}},
+    {U'o', Horn, {U'ơ', U'ớ', U'ờ', U'ở', U'ỡ', U'ợ'}},
+    {U'u', NoMark, {U'u', U'ú', U'ù', U'ủ', U'ũ', U'ụ'}},
+    {U'u', Horn, {U'ư', U'ứ', U'ừ', U'ử', U'ữ', U'ự'}},
+    {U'y', NoMark, {U'y', U'ý', U'ỳ', U'ỷ', U'ỹ', U'ỵ'}},
+};
+
+constexpr bool is_ascii_upper(char32_t c) { return c >= U'A' && c <= U'Z'; }
+constexpr bool is_ascii_lower(char32_t c) { return c >= U'a' && c <= U'z'; }
+
+// The base with its mark applied, lower case.
+constexpr char32_t with_mark(char32_t base, std::uint8_t mark) {
+    if (mark == NoMark) return base;
+    for (const Marked& m : MARKED) {
+        if (m.base == base && m.mark == mark) return m.shown;
+    }
+    return base;
+}
+
+char32_t upper_of(char32_t c) {
+    if (is_ascii_lower(c)) return c - (U'a' - U'A');
+    if (c < 0x80) return c;
+    const std::u32string full = unicode::to_upper_full(c);
+    return full.size() == 1 ? full[0] : c;
+}
+
+}  // namespace
+
+Letter::Letter(char32_t c) {
+    if (c < 0x80) {
+        upper = is_ascii_upper(c);
+        base = upper ? c + (U'a' - U'A') : c;
+        return;
+    }
+    const std::u32string full = unicode::to_lower_full(c);
+    base = full.size() == 1 ? full[0] : c;
+    upper = unicode::is_uppercase(c);
+    // Some capitals do not come back from their lower case (Kelvin sign, titlecase digraphs, the
+    // capital sharp s). Such a letter keeps the typed character itself, so that a word taken
+    // literally is shown exactly as it was typed.
+    if (render(0) != c) {
+        base = c;
+        upper = false;
+    }
+}
+
+std::optional<std::pair<Letter, std::uint8_t>> Letter::parse(char32_t c) {
+    if (is_ascii_lower(c) || is_ascii_upper(c)) return std::pair{Letter(c), std::uint8_t{0}};
+    if (c < 0x80) return std::nullopt;
+    const char32_t lower = unicode::to_lower(c);
+    const bool upper = lower != c;
+    for (const ToneRow& row : TONES) {
+        for (std::uint8_t tone = 0; tone < 6; ++tone) {
+            if (row.forms[tone] != lower) continue;
+            Letter l;
+            l.base = row.base;
+            l.mark = row.mark;
+            l.upper = upper;
+            if (l.render(tone) != c) return std::nullopt;
+            return std::pair{l, tone};
+        }
+    }
+    if (lower == U'đ') {
+        Letter l;
+        l.base = U'd';
+        l.mark = Stroke;
+        l.upper = upper;
+        if (l.render(0) != c) return std::nullopt;
+        return std::pair{l, std::uint8_t{0}};
+    }
+    return std::nullopt;
+}
+
+char32_t Letter::render(std::uint8_t tone) const {
+    char32_t c = with_mark(base, mark);
+    if (tone >= 1 && tone <= 5) {
+        for (const ToneRow& row : TONES) {
+            if (row.forms[0] == c) {
+                c = row.forms[tone];
+                break;
+            }
+        }
+    }
+    return upper ? upper_of(c) : c;
+}
+
+char32_t Letter::plain() const { return with_mark(base, mark); }
+
+bool Letter::is_vowel() const {
+    switch (base) {
+        case U'a': case U'e': case U'i': case U'o': case U'u': case U'y': return true;
+        default: return false;
+    }
+}
+
+bool Letter::shows_mark() const { return mark != NoMark && with_mark(base, mark) != base; }
+
+std::u32string plain_text(std::span<const Letter> letters) {
+    std::u32string out;
+    out.reserve(letters.size());
+    for (const Letter& l : letters) out += l.plain();
+    return out;
+}
+
+bool plain_equals(std::span<const Letter> letters, std::u32string_view plain) {
+    if (letters.size() != plain.size()) return false;
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        if (letters[i].plain() != plain[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace lurvin_core::letter

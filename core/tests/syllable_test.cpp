@@ -1,0 +1,117 @@
+#include "lurvin_core/syllable.hpp"
+
+#include "word.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using lurvin_core::config::ToneStyle;
+using lurvin_core::letter::Letter;
+namespace syllable = lurvin_core::syllable;
+namespace letter = lurvin_core::letter;
+using lurvin_test::word;
+
+namespace {
+
+std::string utf8(std::u32string_view s) {
+    std::string out;
+    for (char32_t c : s) {
+        if (c < 0x80) out += static_cast<char>(c);
+        else if (c < 0x800) out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        else out += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                     static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    return out;
+}
+
+std::u32string normalized(std::u32string_view text) {
+    auto w = word(text);
+    syllable::normalize(w.letters);
+    return syllable::render(w.letters, w.tone, ToneStyle::Traditional);
+}
+
+}  // namespace
+
+TEST(SyllableParse, SplitsInitialNucleusFinal) {
+    struct Case {
+        std::u32string_view text;
+        std::u32string_view initial, nucleus, final_;
+        bool well_formed;
+    };
+    const Case cases[] = {
+        {U"quyên", U"qu", U"yê", U"n", true},  {U"gi", U"g", U"i", U"", true},
+        {U"gia", U"gi", U"a", U"", true},       {U"gin", U"g", U"i", U"n", true},
+        {U"qu", U"q", U"u", U"", true},         {U"quy", U"qu", U"y", U"", true},
+        {U"str", U"str", U"", U"", true},       {U"", U"", U"", U"", true},
+        {U"hoana", U"h", U"oa", U"na", false},  {U"nghiêng", U"ngh", U"iê", U"ng", true},
+        {U"người", U"ng", U"ươi", U"", true},   {U"ai", U"", U"ai", U"", true},
+        {U"qưa", U"q", U"ưa", U"", true},       {U"Giá", U"Gi", U"a", U"", true},
+        {U"đia", U"đ", U"ia", U"", true},
+    };
+    for (const Case& c : cases) {
+        const auto w = word(c.text);
+        const auto s = syllable::parse(w.letters);
+        const std::span<const Letter> all(w.letters);
+        EXPECT_EQ(letter::plain_text(all.first(s.vowel_begin)), lurvin_core::letter::plain_text(word(c.initial).letters))
+            << utf8(c.text);
+        EXPECT_EQ(letter::plain_text(all.subspan(s.vowel_begin, s.nucleus_size())),
+                  letter::plain_text(word(c.nucleus).letters))
+            << utf8(c.text);
+        EXPECT_EQ(letter::plain_text(all.subspan(s.vowel_end)), letter::plain_text(word(c.final_).letters))
+            << utf8(c.text);
+        EXPECT_EQ(s.len, w.letters.size());
+        EXPECT_EQ(s.well_formed, c.well_formed) << utf8(c.text);
+    }
+}
+
+TEST(SyllableNormalize, RepairsTheHornsOfUo) {
+    const std::pair<std::u32string_view, std::u32string_view> cases[] = {
+        {U"thưo", U"thuơ"}, {U"thưon", U"thươn"}, {U"ưo", U"ưo"},      {U"ngưoi", U"ngươi"},
+        {U"ưon", U"ươn"},   {U"hưo", U"huơ"},     {U"khưỏ", U"khuở"},  {U"Thưở", U"Thuở"},
+        {U"ngưo", U"ngưo"}, {U"thưô", U"thuơ"},   {U"tưo", U"tưo"},    {U"ươ", U"ươ"},
+        {U"thươ", U"thuơ"}, {U"ưôn", U"ưôn"},     {U"mươi", U"mươi"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(normalized(in), out) << utf8(in);
+}
+
+TEST(SyllableNormalize, HornRepairDropsTheKeyOfTheU) {
+    auto w = word(U"thưo");
+    w.letters[2].key = U'w';
+    syllable::normalize(w.letters);
+    EXPECT_EQ(w.letters[2].mark, letter::NoMark);
+    EXPECT_FALSE(w.letters[2].key);
+    EXPECT_EQ(w.letters[3].mark, letter::Horn);
+}
+
+TEST(SyllableRender, PlacesTheToneInBothStyles) {
+    struct Case {
+        std::u32string_view plain;
+        std::uint8_t tone;
+        std::u32string_view traditional, modern;
+    };
+    const Case cases[] = {
+        {U"hoa", 2, U"hòa", U"hoà"},       {U"hoan", 2, U"hoàn", U"hoàn"},   {U"uya", 3, U"uỷa", U"uỷa"},
+        {U"khoe", 3, U"khỏe", U"khoẻ"},    {U"thuy", 3, U"thủy", U"thuỷ"},   {U"tai", 2, U"tài", U"tài"},
+        {U"mua", 2, U"mùa", U"mùa"},       {U"kia", 2, U"kìa", U"kìa"},      {U"ngoai", 2, U"ngoài", U"ngoài"},
+        {U"xoong", 1, U"xoóng", U"xoóng"}, {U"tiêng", 1, U"tiếng", U"tiếng"}, {U"ngươi", 2, U"người", U"người"},
+        {U"khuyên", 1, U"khuyến", U"khuyến"}, {U"muôi", 1, U"muối", U"muối"}, {U"thuơ", 3, U"thuở", U"thuở"},
+        {U"gi", 2, U"gì", U"gì"},          {U"gia", 1, U"giá", U"giá"},      {U"quy", 1, U"quý", U"quý"},
+        {U"quyên", 3, U"quyển", U"quyển"}, {U"qua", 5, U"quạ", U"quạ"},      {U"hoăc", 5, U"hoặc", U"hoặc"},
+        {U"a", 4, U"ã", U"ã"},             {U"ng", 2, U"ng", U"ng"},         {U"hoa", 0, U"hoa", U"hoa"},
+        {U"giưa", 4, U"giữa", U"giữa"},    {U"HOA", 2, U"HÒA", U"HOÀ"},      {U"đia", 2, U"đìa", U"đìa"},
+        {U"hoana", 1, U"hoána", U"hoána"},
+    };
+    for (const Case& c : cases) {
+        const auto w = word(c.plain);
+        EXPECT_EQ(syllable::render(w.letters, c.tone, ToneStyle::Traditional), c.traditional) << utf8(c.plain);
+        EXPECT_EQ(syllable::render(w.letters, c.tone, ToneStyle::Modern), c.modern) << utf8(c.plain);
+    }
+}
+
+TEST(SyllableRender, AppendsToTheGivenText) {
+    const auto w = word(U"viêt");
+    std::u32string out = U"x";
+    syllable::render(w.letters, 5, ToneStyle::Traditional, out);
+    EXPECT_EQ(out, U"xviệt");
+}
