@@ -1,0 +1,50 @@
+#pragma once
+// The input method as seen from outside: its single-instance lock beside the settings file,
+// the path of its executable, and leftover files beside the executables.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace lurvin_prefs::engine {
+
+// The open, locked "lurvin.lock"; the lock lasts exactly as long as this value.
+class LockFile {
+public:
+    explicit LockFile(int fd) : fd_(fd) {}
+    LockFile(LockFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    LockFile& operator=(LockFile&& other) noexcept;
+    LockFile(const LockFile&) = delete;
+    LockFile& operator=(const LockFile&) = delete;
+    ~LockFile();
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+enum class Status : std::uint8_t { NotRunning = 0, Running = 1, Unknown = 2 };
+
+// The input method's executable: "lurvin" in the folder of the running executable.
+std::optional<std::filesystem::path> exe_path();
+
+namespace imp {
+inline constexpr const char* LOCK_FILE = "lurvin.lock";
+// The lock file in `folder` (created with the folder when missing), taken without waiting;
+// our process id is written into it.
+std::optional<LockFile> acquire_lock(const std::filesystem::path& folder);
+// Whether another process holds that lock; never writes to the file.
+Status is_running(const std::filesystem::path& folder);
+std::optional<std::filesystem::path> exe_path(const std::optional<std::filesystem::path>& running);
+void remove_old_executables(const std::filesystem::path& folder);
+}  // namespace imp
+
+}  // namespace lurvin_prefs::engine
+
+namespace lurvin_prefs {
+
+// Deletes "lurvin.exe.old" and "lurvin-settings.exe.old" beside the running executable,
+// ignoring every error.
+void remove_old_executables();
+
+}  // namespace lurvin_prefs

@@ -1,0 +1,119 @@
+#include "lurvin_prefs/engine.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include "lurvin_prefs/process.hpp"
+
+namespace lurvin_prefs::engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Leftovers of an earlier update, which renames the old executables before replacing them.
+constexpr std::array<const char*, 2> OLD_EXECUTABLES = {"lurvin.exe.old", "lurvin-settings.exe.old"};
+
+// Opens (creating when missing, never truncating) the lock file in `folder`. Close-on-exec:
+// a child that inherited the descriptor would hold the lock after we end, and the next start
+// would wrongly find the input method running.
+std::optional<LockFile> open_lock_file(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return std::nullopt;
+    const int fd = ::open((folder / imp::LOCK_FILE).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return std::nullopt;
+    return LockFile(fd);
+}
+
+bool try_lock(int fd) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+void write_all(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+LockFile& LockFile::operator=(LockFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+LockFile::~LockFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+namespace imp {
+
+std::optional<LockFile> acquire_lock(const fs::path& folder) {
+    auto lock = open_lock_file(folder);
+    if (!lock || !try_lock(lock->fd())) return std::nullopt;
+    // The file keeps the previous holder's id; only the id of the live holder belongs there.
+    while (::ftruncate(lock->fd(), 0) != 0 && errno == EINTR) {
+    }
+    write_all(lock->fd(), std::to_string(::getpid()));
+    return lock;
+}
+
+Status is_running(const fs::path& folder) {
+    const auto lock = open_lock_file(folder);
+    if (!lock) return Status::Unknown;
+    if (!try_lock(lock->fd())) return Status::Running;
+    ::flock(lock->fd(), LOCK_UN);
+    return Status::NotRunning;
+}
+
+std::optional<fs::path> exe_path(const std::optional<fs::path>& running) {
+    if (!running) return std::nullopt;
+    const fs::path folder = running->parent_path();
+    if (folder.empty()) return std::nullopt;
+    return folder / "lurvin";
+}
+
+void remove_old_executables(const fs::path& folder) {
+    for (const char* name : OLD_EXECUTABLES) {
+        std::error_code ec;
+        fs::remove(folder / name, ec);
+    }
+}
+
+}  // namespace imp
+
+std::optional<fs::path> exe_path() { return imp::exe_path(process::current_exe()); }
+
+}  // namespace lurvin_prefs::engine
+
+namespace lurvin_prefs {
+
+void remove_old_executables() {
+    const auto exe = process::current_exe();
+    if (!exe || exe->parent_path().empty()) return;
+    engine::imp::remove_old_executables(exe->parent_path());
+}
+
+}  // namespace lurvin_prefs

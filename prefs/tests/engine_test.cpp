@@ -1,0 +1,144 @@
+#include "lurvin_prefs/engine.hpp"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "lurvin_prefs/process.hpp"
+
+namespace fs = std::filesystem;
+using namespace lurvin_prefs;
+using engine::Status;
+
+namespace {
+
+class TempFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = fs::temp_directory_path() /
+                ("lurvin-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    fs::path root_;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+// Whether a forked process can take the lock; the lock must hold across processes too.
+bool other_process_takes_lock(const fs::path& folder) {
+    const pid_t pid = ::fork();
+    if (pid == 0) _exit(engine::imp::acquire_lock(folder) ? 0 : 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+using Lock = TempFolder;
+
+TEST_F(Lock, SecondAcquireFailsWhileHeld) {
+    const fs::path folder = root_ / "Library" / "Application Support" / "lurvin";
+    auto first = engine::imp::acquire_lock(folder);
+    ASSERT_TRUE(first) << "the missing folders are created";
+    EXPECT_FALSE(engine::imp::acquire_lock(folder));
+    EXPECT_FALSE(other_process_takes_lock(folder));
+    EXPECT_EQ(engine::imp::is_running(folder), Status::Running);
+}
+
+TEST_F(Lock, HoldsOurIdAndIsFreeAgainAfterRelease) {
+    const fs::path file = root_ / engine::imp::LOCK_FILE;
+    // A longer id of an earlier holder must not survive as a tail after ours.
+    spit(file, "123456789012");
+    {
+        auto lock = engine::imp::acquire_lock(root_);
+        ASSERT_TRUE(lock) << "an id left in the file does not block the lock";
+        EXPECT_EQ(slurp(file), std::to_string(::getpid()));
+    }
+    EXPECT_EQ(engine::imp::is_running(root_), Status::NotRunning);
+    EXPECT_TRUE(other_process_takes_lock(root_));
+    EXPECT_TRUE(fs::exists(file)) << "the lock file is never deleted";
+    EXPECT_TRUE(engine::imp::acquire_lock(root_));
+}
+
+TEST_F(Lock, ProbeOfMissingFileSaysNotRunningAndLeavesEmptyFile) {
+    const fs::path folder = root_ / "new";
+    EXPECT_EQ(engine::imp::is_running(folder), Status::NotRunning);
+    const fs::path file = folder / engine::imp::LOCK_FILE;
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(fs::file_size(file), 0u);
+}
+
+TEST_F(Lock, UnusableFolderGivesUnknownAndNoLock) {
+    const fs::path not_a_folder = root_ / "file";
+    spit(not_a_folder, "x");
+    EXPECT_EQ(engine::imp::is_running(not_a_folder), Status::Unknown);
+    EXPECT_FALSE(engine::imp::acquire_lock(not_a_folder));
+}
+
+TEST_F(Lock, ChildStartedWhileHeldDoesNotKeepIt) {
+    auto lock = engine::imp::acquire_lock(root_);
+    ASSERT_TRUE(lock);
+    const process::Spawned child = process::spawn("/bin/sleep", {"10"});
+    ASSERT_TRUE(child.ok());
+
+    // None of the child's descriptors may lead to the lock file.
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(child.pid) + "/fd", ec)) {
+        std::error_code link_ec;
+        EXPECT_NE(fs::read_symlink(fd.path(), link_ec).filename(), engine::imp::LOCK_FILE)
+            << "child inherited the lock as " << fd.path();
+    }
+
+    lock.reset();
+    EXPECT_EQ(engine::imp::is_running(root_), Status::NotRunning);
+    EXPECT_TRUE(engine::imp::acquire_lock(root_));
+
+    ::kill(child.pid, SIGKILL);
+    process::wait(child.pid);
+}
+
+TEST(ExePath, IsLurvinBesideTheRunningExecutable) {
+    EXPECT_EQ(engine::imp::exe_path(std::nullopt), std::nullopt);
+    EXPECT_EQ(engine::imp::exe_path(fs::path("lurvin-settings")), std::nullopt);
+    EXPECT_EQ(engine::imp::exe_path(fs::path("/A/Lurvin.app/Contents/MacOS/lurvin-settings")),
+              fs::path("/A/Lurvin.app/Contents/MacOS/lurvin"));
+    const auto exe = process::current_exe();
+    ASSERT_TRUE(exe);
+    EXPECT_EQ(engine::exe_path(), exe->parent_path() / "lurvin");
+}
+
+using Leftovers = TempFolder;
+
+TEST_F(Leftovers, OnlyTheTwoOldExecutablesAreRemoved) {
+    for (const char* name : {"lurvin.exe.old", "lurvin-settings.exe.old", "lurvin", "lurvin.old",
+                             "lurvin-settings", "lurvin.exe"}) {
+        spit(root_ / name, "x");
+    }
+    engine::imp::remove_old_executables(root_);
+    EXPECT_FALSE(fs::exists(root_ / "lurvin.exe.old"));
+    EXPECT_FALSE(fs::exists(root_ / "lurvin-settings.exe.old"));
+    for (const char* name : {"lurvin", "lurvin.old", "lurvin-settings", "lurvin.exe"}) {
+        EXPECT_TRUE(fs::exists(root_ / name)) << name;
+    }
+    // Nothing to remove, or no folder at all: quietly nothing.
+    engine::imp::remove_old_executables(root_);
+    engine::imp::remove_old_executables(root_ / "missing");
+}
