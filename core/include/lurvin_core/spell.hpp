@@ -1,0 +1,29 @@
+#pragma once
+// Whether a normalized letter list with its tone is, or can still become, a Vietnamese
+// syllable. Nothing here allocates.
+
+#include "lurvin_core/letter.hpp"
+
+#include <cstdint>
+#include <span>
+
+namespace lurvin_core::spell {
+
+using letter::Letter;
+
+// Grades of check().
+enum : int {
+    Valid = 0,       // a syllable, or a valid beginning of one
+    NotValid = 1,    // not valid as it stands, but more keys may mend it
+    Impossible = 2,  // cannot become a Vietnamese syllable
+};
+
+int check(std::span<const Letter> letters, std::uint8_t tone);
+
+// Whether a syllable may end here ("tiê" may not, "cát" may, "càt" may not).
+bool is_complete(std::span<const Letter> letters, std::uint8_t tone);
+
+// A capital abbreviation with Đ: 2 to 16 capitals without tone, one of them Đ ("HĐND").
+bool is_caps_stroke_abbrev(std::span<const Letter> letters, std::uint8_t tone);
+
+}  // namespace lurvin_core::spell

@@ -1,0 +1,97 @@
+#include "lurvin_core/spell.hpp"
+
+#include "word.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using lurvin_core::letter::Letter;
+using lurvin_test::word;
+namespace spell = lurvin_core::spell;
+
+namespace {
+
+std::string utf8(std::u32string_view s) {
+    std::string out;
+    for (char32_t c : s) {
+        if (c < 0x80) out += static_cast<char>(c);
+        else if (c < 0x800) out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        else out += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                     static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    return out;
+}
+
+int check(std::u32string_view text) {
+    const auto w = word(text);
+    return spell::check(w.letters, w.tone);
+}
+
+}  // namespace
+
+TEST(SpellCheck, GradesSyllables) {
+    const std::pair<std::u32string_view, int> cases[] = {
+        // rhymes, tones on stop finals, open nuclei
+        {U"tiêng", 0}, {U"tiếng", 0}, {U"tiềng", 0}, {U"tiềc", 1}, {U"tiếc", 0}, {U"anh", 0},
+        {U"ônh", 1},   {U"aoc", 1},   {U"oac", 0},   {U"hoac", 0}, {U"hoặc", 0}, {U"hoằc", 1},
+        {U"ich", 0},   {U"uych", 0},  {U"êch", 0},   {U"och", 1},  {U"người", 0}, {U"ươc", 0},
+        {U"nghiêng", 0}, {U"khuya", 0}, {U"quyên", 0}, {U"uôiu", 2}, {U"ea", 1}, {U"oam", 0},
+        {U"tấp", 0},   {U"tẫp", 1},   {U"tạp", 0},   {U"tap", 0},
+        // c/k, g/gh, ng/ngh before front and back vowels
+        {U"cai", 0},   {U"ce", 1},    {U"ke", 0},    {U"ka", 1},   {U"kha", 0},  {U"ghe", 0},
+        {U"gha", 1},   {U"nge", 1},   {U"nghe", 0},  {U"ngha", 1}, {U"ngo", 0},  {U"ge", 1},
+        {U"gê", 1},    {U"gi", 0},    {U"gin", 0},   {U"gia", 0},  {U"ghi", 0},  {U"ci", 1},
+        // unknown parts
+        {U"cla", 2},   {U"tam", 0},   {U"tab", 2},   {U"tuoie", 2}, {U"hoana", 2}, {U"quyêno", 2},
+        // consonants only
+        {U"", 0},      {U"ng", 0},    {U"ngh", 0},   {U"nd", 1},   {U"đt", 0},   {U"cl", 1},
+        {U"bcd", 1},   {U"bcdf", 2},  {U"BCDF", 1},  {U"HĐND", 0}, {U"tr", 0},
+        // q is only ever the start of qu
+        {U"qu", 0},    {U"qua", 0},   {U"quý", 0},   {U"qú", 2},   {U"qo", 2},   {U"qun", 2},
+        {U"QO", 1},    {U"q", 0},
+        // length
+        {U"abcdefgh", 2}, {U"nghiêngg", 2}, {U"ABCDEFGH", 1}, {U"NGHIÊNGG", 1},
+        {U"ABCDEFGHIJKLMNOP", 1}, {U"ABCDEFGHIJKLMNOPQ", 2}, {U"Nghiêngg", 2}, {U"ABCDEFGh", 2},
+    };
+    for (const auto& [text, grade] : cases) EXPECT_EQ(check(text), grade) << utf8(text);
+}
+
+TEST(SpellCheck, CapitalsWithAToneAreNoCandidates) {
+    EXPECT_EQ(check(U"ÁBCDEFGH"), 2);
+    EXPECT_EQ(check(U"BCDF"), 1);
+    EXPECT_EQ(check(U"QÓ"), 2);
+}
+
+TEST(SpellCheck, LettersOutsideAToZAreImpossible) {
+    for (char32_t c : {U'[', U'ß', U'ж', U'6'}) {
+        auto w = word(U"a");
+        w.letters.push_back(Letter(c));
+        EXPECT_EQ(spell::check(w.letters, 0), 2);
+    }
+}
+
+TEST(SpellComplete, TellsWhereASyllableMayEnd) {
+    const std::pair<std::u32string_view, bool> cases[] = {
+        {U"tiê", false}, {U"tiêng", true}, {U"cát", true},  {U"càt", false}, {U"cat", false},
+        {U"cạt", true},  {U"ă", false},    {U"ươ", false},  {U"ươi", true},  {U"qu", false},
+        {U"ng", true},   {U"", true},      {U"quyê", false}, {U"quyên", true}, {U"hoă", false},
+        {U"hoặc", true}, {U"anh", true},   {U"gi", true},    {U"ưo", false}, {U"uâ", false},
+        {U"ta", true},   {U"tách", true},  {U"tãch", false},
+    };
+    for (const auto& [text, complete] : cases) {
+        const auto w = word(text);
+        EXPECT_EQ(spell::is_complete(w.letters, w.tone), complete) << utf8(text);
+    }
+}
+
+TEST(SpellAbbrev, RecognisesCapitalAbbreviationsWithStroke) {
+    const std::pair<std::u32string_view, bool> cases[] = {
+        {U"HĐND", true}, {U"GĐ", true},   {U"ĐĐ", true},   {U"HDND", false}, {U"Đ", false},
+        {U"HĐNd", false}, {U"ĐÁ", false}, {U"HĐNDHĐNDHĐNDHĐND", true}, {U"HĐNDHĐNDHĐNDHĐNDX", false},
+    };
+    for (const auto& [text, abbrev] : cases) {
+        const auto w = word(text);
+        EXPECT_EQ(spell::is_caps_stroke_abbrev(w.letters, w.tone), abbrev) << utf8(text);
+    }
+}
