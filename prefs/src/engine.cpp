@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "lurvin_prefs/process.hpp"
+#include "lurvin_prefs/settings.hpp"
 
 namespace lurvin_prefs::engine {
 
@@ -103,6 +104,29 @@ void remove_old_executables(const fs::path& folder) {
 }
 
 }  // namespace imp
+
+namespace {
+
+// The lock lives beside settings.ini.
+std::optional<fs::path> settings_folder() {
+    const auto settings = settings::Settings::path();
+    if (!settings) return std::nullopt;
+    return settings->parent_path();
+}
+
+}  // namespace
+
+std::optional<LockFile> acquire_lock() {
+    const auto folder = settings_folder();
+    if (!folder) return std::nullopt;
+    return imp::acquire_lock(*folder);
+}
+
+Status is_running() {
+    const auto folder = settings_folder();
+    if (!folder) return Status::Unknown;
+    return imp::is_running(*folder);
+}
 
 std::optional<fs::path> exe_path() { return imp::exe_path(process::current_exe()); }
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -141,4 +142,24 @@ TEST_F(Leftovers, OnlyTheTwoOldExecutablesAreRemoved) {
     // Nothing to remove, or no folder at all: quietly nothing.
     engine::imp::remove_old_executables(root_);
     engine::imp::remove_old_executables(root_ / "missing");
+}
+
+TEST_F(Lock, LivesBesideTheSettingsFileUnderHome) {
+    const char* saved = std::getenv("HOME");
+    const std::string old = saved ? saved : "";
+
+    ::setenv("HOME", root_.c_str(), 1);
+    {
+        auto lock = engine::acquire_lock();
+        ASSERT_TRUE(lock);
+        EXPECT_TRUE(fs::exists(root_ / "Library/Application Support/lurvin/lurvin.lock"));
+        EXPECT_EQ(engine::is_running(), Status::Running);
+    }
+    EXPECT_EQ(engine::is_running(), Status::NotRunning);
+
+    ::unsetenv("HOME");
+    EXPECT_FALSE(engine::acquire_lock());
+    EXPECT_EQ(engine::is_running(), Status::Unknown);
+
+    if (saved) ::setenv("HOME", old.c_str(), 1);
 }

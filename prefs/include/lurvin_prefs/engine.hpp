@@ -25,6 +25,14 @@ private:
 
 enum class Status : std::uint8_t { NotRunning = 0, Running = 1, Unknown = 2 };
 
+// Takes the lock without waiting and writes our process id into the file; none when there is
+// no settings folder, the file cannot be opened, or another process holds the lock.
+std::optional<LockFile> acquire_lock();
+
+// Whether an input method holds the lock, or unknown without a usable settings folder.
+// Creates an empty lock file when there is none.
+Status is_running();
+
 // The input method's executable: "lurvin" in the folder of the running executable.
 std::optional<std::filesystem::path> exe_path();
 
