@@ -1,7 +1,14 @@
 #pragma once
 // Output charsets of typing and the forms of the text converter.
+//
+// Legacy text (TCVN3, VNI Windows) travels in ordinary text values, one character U+0000 to
+// U+00FF per byte, so that counts of characters on screen are counts of legacy bytes.
 
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 
 namespace lurvin_core::charset {
 
@@ -12,5 +19,30 @@ enum class Charset : std::uint8_t {
     Vni = 3,        // VNI Windows, base byte plus mark byte where needed
     Cp1258 = 4,     // the Windows-1258 form, in Unicode
 };
+
+// "Unicode", "Composite", "Tcvn3", "Vni", "Cp1258".
+std::string_view name(Charset cs);
+
+// "None", or "Some(" name ")": how the debug log prints a per-application override.
+std::string debug_text(std::optional<Charset> cs);
+
+// One letter in every form; an empty legacy cell means the charset has no code for it.
+struct Row {
+    char32_t unicode;
+    std::u32string_view tcvn3;
+    std::u32string_view vni;
+    std::u32string_view cp1258;
+};
+
+// The 134 letters beyond plain ASCII, in table order.
+std::span<const Row> table();
+
+// Unicode text into the given form. Characters without a code in a legacy charset fall back
+// to the code of their lower case, else pass unchanged.
+std::u32string encode(std::u32string_view text, Charset cs);
+
+// Text in the given form back to precomposed Unicode: longest table match for TCVN3 and VNI
+// Windows, folding of combining marks into the letter before them for the other forms.
+std::u32string decode_legacy(std::u32string_view text, Charset cs);
 
 }  // namespace lurvin_core::charset
