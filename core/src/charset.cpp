@@ -1,5 +1,6 @@
 #include "lurvin_core/charset.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -26,11 +27,15 @@ constexpr Row kVniExtra[] = {
 
 constexpr std::u32string_view cell(const Row& row, Charset cs) {
     switch (cs) {
-        case Charset::Tcvn3: return row.tcvn3;
-        case Charset::Vni: return row.vni;
-        case Charset::Cp1258: return row.cp1258;
+        case Charset::Tcvn3:
+            return row.tcvn3;
+        case Charset::Vni:
+            return row.vni;
+        case Charset::Cp1258:
+            return row.cp1258;
         case Charset::Unicode:
-        case Charset::Composite: break;
+        case Charset::Composite:
+            break;
     }
     return {};
 }
@@ -53,7 +58,8 @@ constexpr std::size_t kMaxPairs = std::size(kRows) + std::size(kVniExtra);
 constexpr Pairs<kMaxPairs> make_pairs(Charset cs) {
     Pairs<kMaxPairs> out;
     std::size_t longest = 0;
-    for (const Row& row : kRows) longest = cell(row, cs).size() > longest ? cell(row, cs).size() : longest;
+    for (const Row& row : kRows)
+        longest = std::max(longest, cell(row, cs).size());
     for (std::size_t len = longest; len > 0; --len) {
         for (const Row& row : kRows) {
             if (cell(row, cs).size() == len) out.items[out.count++] = {cell(row, cs), row.unicode};
@@ -129,10 +135,14 @@ std::uint8_t tone_of_mark(char32_t c) {
 
 std::uint8_t vowel_mark_of(char32_t c) {
     switch (c) {
-        case 0x0302: return letter::Circumflex;
-        case 0x0306: return letter::Breve;
-        case 0x031B: return letter::Horn;
-        default: return letter::NoMark;
+        case 0x0302:
+            return letter::Circumflex;
+        case 0x0306:
+            return letter::Breve;
+        case 0x031B:
+            return letter::Horn;
+        default:
+            return letter::NoMark;
     }
 }
 
@@ -159,11 +169,16 @@ void decode_combining(std::u32string_view text, std::u32string& out) {
 
 std::string_view name(Charset cs) {
     switch (cs) {
-        case Charset::Unicode: return "Unicode";
-        case Charset::Composite: return "Composite";
-        case Charset::Tcvn3: return "Tcvn3";
-        case Charset::Vni: return "Vni";
-        case Charset::Cp1258: return "Cp1258";
+        case Charset::Unicode:
+            return "Unicode";
+        case Charset::Composite:
+            return "Composite";
+        case Charset::Tcvn3:
+            return "Tcvn3";
+        case Charset::Vni:
+            return "Vni";
+        case Charset::Cp1258:
+            return "Cp1258";
     }
     return "Unicode";
 }
@@ -173,17 +188,25 @@ std::string debug_text(std::optional<Charset> cs) {
     return "Some(" + std::string(name(*cs)) + ")";
 }
 
-std::span<const Row> table() { return kRows; }
+std::span<const Row> table() {
+    return kRows;
+}
 
 std::u32string encode(std::u32string_view text, Charset cs) {
     std::u32string out;
     out.reserve(text.size() * 2);
     switch (cs) {
-        case Charset::Unicode: out.assign(text); break;
-        case Charset::Composite: encode_composite(text, out); break;
+        case Charset::Unicode:
+            out.assign(text);
+            break;
+        case Charset::Composite:
+            encode_composite(text, out);
+            break;
         case Charset::Tcvn3:
         case Charset::Vni:
-        case Charset::Cp1258: encode_table(text, cs, out); break;
+        case Charset::Cp1258:
+            encode_table(text, cs, out);
+            break;
     }
     return out;
 }
@@ -192,11 +215,17 @@ std::u32string decode_legacy(std::u32string_view text, Charset cs) {
     std::u32string out;
     out.reserve(text.size());
     switch (cs) {
-        case Charset::Tcvn3: decode_table(text, kTcvn3Pairs, out); break;
-        case Charset::Vni: decode_table(text, kVniPairs, out); break;
+        case Charset::Tcvn3:
+            decode_table(text, kTcvn3Pairs, out);
+            break;
+        case Charset::Vni:
+            decode_table(text, kVniPairs, out);
+            break;
         case Charset::Unicode:
         case Charset::Composite:
-        case Charset::Cp1258: decode_combining(text, out); break;
+        case Charset::Cp1258:
+            decode_combining(text, out);
+            break;
     }
     return out;
 }

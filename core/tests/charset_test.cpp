@@ -42,7 +42,8 @@ std::string print(std::u32string_view s) {
 
 // TCVN3 codes the lower case and the untoned capitals only.
 bool has_tcvn3_code(char32_t c) {
-    return unicode::to_lower(c) == c || std::u32string_view(U"ĂÂÊÔƠƯĐ").find(c) != std::u32string_view::npos;
+    return unicode::to_lower(c) == c ||
+           std::u32string_view(U"ĂÂÊÔƠƯĐ").find(c) != std::u32string_view::npos;
 }
 
 // What a Unicode text becomes after a trip through TCVN3: the toned capitals in lower case.
@@ -58,7 +59,8 @@ std::u32string through_tcvn3(std::u32string_view s) {
 // Legacy text holds one character per byte.
 std::string to_bytes(std::u32string_view legacy) {
     std::string out;
-    for (char32_t c : legacy) out.push_back(static_cast<char>(static_cast<unsigned char>(c)));
+    for (char32_t c : legacy)
+        out.push_back(static_cast<char>(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -99,8 +101,10 @@ TEST(CharsetTable, HoldsEveryLetterOnceInFamilyOrder) {
         EXPECT_FALSE(rows[i].vni.empty()) << "row " << i;
         EXPECT_FALSE(rows[i].cp1258.empty()) << "row " << i;
         EXPECT_EQ(rows[i].tcvn3.size(), has_tcvn3_code(rows[i].unicode) ? 1u : 0u) << "row " << i;
-        for (char32_t c : rows[i].tcvn3) EXPECT_LT(c, 0x100u) << "row " << i;
-        for (char32_t c : rows[i].vni) EXPECT_LT(c, 0x100u) << "row " << i;
+        for (char32_t c : rows[i].tcvn3)
+            EXPECT_LT(c, 0x100u) << "row " << i;
+        for (char32_t c : rows[i].vni)
+            EXPECT_LT(c, 0x100u) << "row " << i;
     }
 }
 
@@ -110,22 +114,37 @@ TEST(CharsetTable, TellingRows) {
         std::u32string_view tcvn3, vni, cp1258;
     };
     const Case cases[] = {
-        {U'á', U"\u00B8", U"a\u00F9", U"á"},        {U'ả', U"\u00B6", U"a\u00FB", U"a\u0309"},
-        {U'Á', U"", U"A\u00D9", U"Á"},              {U'ă', U"\u00A8", U"a\u00EA", U"ă"},
-        {U'Ă', U"\u00A1", U"A\u00CA", U"Ă"},        {U'ắ', U"\u00BE", U"a\u00E9", U"ă\u0301"},
-        {U'ệ', U"\u00D6", U"e\u00E4", U"ê\u0323"},  {U'í', U"\u00DD", U"\u00ED", U"í"},
-        {U'ỉ', U"\u00D8", U"\u00E6", U"i\u0309"},   {U'ơ', U"\u00AC", U"\u00F4", U"ơ"},
-        {U'ợ', U"\u00EE", U"\u00F4\u00EF", U"ơ\u0323"}, {U'ư', U"\u00AD", U"\u00F6", U"ư"},
-        {U'ỵ', U"\u00FE", U"\u00EE", U"y\u0323"},   {U'Ỵ', U"", U"\u00CE", U"Y\u0323"},
-        {U'đ', U"\u00AE", U"\u00F1", U"đ"},         {U'Đ', U"\u00A7", U"\u00D1", U"Đ"},
+        {U'á', U"\u00B8", U"a\u00F9", U"á"},
+        {U'ả', U"\u00B6", U"a\u00FB", U"a\u0309"},
+        {U'Á', U"", U"A\u00D9", U"Á"},
+        {U'ă', U"\u00A8", U"a\u00EA", U"ă"},
+        {U'Ă', U"\u00A1", U"A\u00CA", U"Ă"},
+        {U'ắ', U"\u00BE", U"a\u00E9", U"ă\u0301"},
+        {U'ệ', U"\u00D6", U"e\u00E4", U"ê\u0323"},
+        {U'í', U"\u00DD", U"\u00ED", U"í"},
+        {U'ỉ', U"\u00D8", U"\u00E6", U"i\u0309"},
+        {U'ơ', U"\u00AC", U"\u00F4", U"ơ"},
+        {U'ợ', U"\u00EE", U"\u00F4\u00EF", U"ơ\u0323"},
+        {U'ư', U"\u00AD", U"\u00F6", U"ư"},
+        {U'ỵ', U"\u00FE", U"\u00EE", U"y\u0323"},
+        {U'Ỵ', U"", U"\u00CE", U"Y\u0323"},
+        {U'đ', U"\u00AE", U"\u00F1", U"đ"},
+        {U'Đ', U"\u00A7", U"\u00D1", U"Đ"},
     };
     for (const Case& c : cases) {
         const auto rows = charset::table();
-        auto row = std::find_if(rows.begin(), rows.end(), [&](auto& r) { return r.unicode == c.letter; });
+        auto row =
+            std::find_if(rows.begin(), rows.end(), [&](auto& r) { return r.unicode == c.letter; });
         ASSERT_NE(row, rows.end()) << print(std::u32string(1, c.letter));
         EXPECT_EQ(row->tcvn3, c.tcvn3) << text::to_utf8(c.letter);
         EXPECT_EQ(row->vni, c.vni) << text::to_utf8(c.letter);
         EXPECT_EQ(row->cp1258, c.cp1258) << text::to_utf8(c.letter);
+        const std::u32string letter(1, c.letter);
+        EXPECT_EQ(encode(letter, Charset::Vni), c.vni) << text::to_utf8(c.letter);
+        EXPECT_EQ(encode(letter, Charset::Cp1258), c.cp1258) << text::to_utf8(c.letter);
+        if (!c.tcvn3.empty()) {
+            EXPECT_EQ(encode(letter, Charset::Tcvn3), c.tcvn3);
+        }
     }
 }
 
@@ -160,19 +179,20 @@ TEST(CharsetConvert, Examples) {
     const Case decodes[] = {
         {U"Vi\u00EA\u0323t", Charset::Composite, U"Việt"},
         {U"Vie\u00E4t", Charset::Vni, U"Việt"},
-        {U"y\u00EF Y\u00CF", Charset::Vni, U"ỵ Ỵ"},  // base plus dot-below byte, as some texts write it
-        {U"a\u00F9", Charset::Vni, U"á"},            // longest match: not "a" and "ù"
+        {U"y\u00EF Y\u00CF", Charset::Vni,
+         U"ỵ Ỵ"},                          // base plus dot-below byte, as some texts write it
+        {U"a\u00F9", Charset::Vni, U"á"},  // longest match: not "a" and "ù"
         {U"\u00F4\u00EF", Charset::Vni, U"ợ"},
-        {U"\u00F9", Charset::Vni, U"\u00F9"},        // a lone mark byte stays as it is
+        {U"\u00F9", Charset::Vni, U"\u00F9"},  // a lone mark byte stays as it is
         {U"Ti\u00D5ng \u00A7", Charset::Tcvn3, U"Tiếng Đ"},
         {U"a\u0302\u0301", Charset::Composite, U"ấ"},
-        {U"i\u0302", Charset::Composite, U"i"},      // the circumflex is absorbed
+        {U"i\u0302", Charset::Composite, U"i"},  // the circumflex is absorbed
         {U"b\u0301", Charset::Composite, U"b\u0301"},
         {U"\u0301a", Charset::Composite, U"\u0301a"},
-        {U"á\u0300", Charset::Cp1258, U"à"},          // a second tone replaces the first
+        {U"á\u0300", Charset::Cp1258, U"à"},  // a second tone replaces the first
         {U"Ơ\u0323", Charset::Cp1258, U"Ợ"},
-        {U"ố\u031B", Charset::Unicode, U"ớ"},         // the horn replaces the circumflex, tone kept
-        {U"ấ\u031B", Charset::Unicode, U"á"},         // consumed though "a" cannot show a horn
+        {U"ố\u031B", Charset::Unicode, U"ớ"},  // the horn replaces the circumflex, tone kept
+        {U"ấ\u031B", Charset::Unicode, U"á"},  // consumed though "a" cannot show a horn
         {U"a\u0306\u0309", Charset::Unicode, U"ẳ"},
         {U"đ\u0301", Charset::Unicode, U"đ\u0301"},
     };
@@ -193,9 +213,11 @@ TEST(CharsetConvert, EveryLetterRoundTripsInEveryForm) {
         }
         // Whole text: letters next to each other and next to ASCII must not run together.
         std::u32string mixed;
-        for (char32_t c : kLetters) mixed += std::u32string(1, c) + U"a" + std::u32string(1, c) + U"Y ";
+        for (char32_t c : kLetters)
+            mixed += std::u32string(1, c) + U"a" + std::u32string(1, c) + U"Y ";
         const std::u32string expected = cs == Charset::Tcvn3 ? through_tcvn3(mixed) : mixed;
-        EXPECT_EQ(print(decode_legacy(encode(mixed, cs), cs)), print(expected)) << charset::name(cs);
+        EXPECT_EQ(print(decode_legacy(encode(mixed, cs), cs)), print(expected))
+            << charset::name(cs);
     }
     // The Windows-1258 form is either the letter itself or the letter with its tone split off.
     for (const auto& row : charset::table()) {
@@ -210,7 +232,8 @@ TEST(CharsetConvert, TcvnCapitalsWithoutCodeFallBackToLowerCase) {
         if (!row.tcvn3.empty()) continue;
         const std::u32string encoded = encode(std::u32string(1, row.unicode), Charset::Tcvn3);
         const char32_t lower = unicode::to_lower(row.unicode);
-        EXPECT_EQ(encoded, encode(std::u32string(1, lower), Charset::Tcvn3)) << text::to_utf8(row.unicode);
+        EXPECT_EQ(encoded, encode(std::u32string(1, lower), Charset::Tcvn3))
+            << text::to_utf8(row.unicode);
         EXPECT_EQ(decode_legacy(encoded, Charset::Tcvn3), std::u32string(1, lower));
     }
 }
@@ -222,11 +245,13 @@ TEST(CharsetOracle, Cp1258FormAgreesWithGlibc) {
         const std::string letter = text::to_utf8(row.unicode);
         const auto bytes = iconv_convert("CP1258", "UTF-8", letter);
         ASSERT_TRUE(bytes.has_value()) << "glibc cannot convert " << letter << " to CP1258";
-        const std::string ours = text::to_utf8(encode(std::u32string(1, row.unicode), Charset::Cp1258));
+        const std::string ours =
+            text::to_utf8(encode(std::u32string(1, row.unicode), Charset::Cp1258));
         EXPECT_EQ(iconv_convert("CP1258", "UTF-8", ours), bytes) << letter;
         // Byte by byte, so that glibc cannot recompose: the characters of our form, in order.
         std::string split;
-        for (char b : *bytes) split += iconv_convert("UTF-8", "CP1258", std::string(1, b)).value_or("?");
+        for (char b : *bytes)
+            split += iconv_convert("UTF-8", "CP1258", std::string(1, b)).value_or("?");
         EXPECT_EQ(split, ours) << letter;
         // And glibc reads the bytes back as the precomposed letter.
         EXPECT_EQ(iconv_convert("UTF-8", "CP1258", *bytes), letter) << letter;
