@@ -1,7 +1,5 @@
 #include "lurvin_prefs/fileio.hpp"
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "temp_home.hpp"
@@ -9,6 +7,7 @@
 using namespace lurvin_prefs::fileio;
 using lurvin_prefs::testing::slurp;
 using lurvin_prefs::testing::spit;
+using lurvin_prefs::testing::FileSizeLimit;
 using lurvin_prefs::testing::TempDir;
 
 namespace {
@@ -60,16 +59,11 @@ TEST(WriteFileAtomic, FailedWriteOfTheTemporaryFileKeepsTheOldFile) {
     const std::string old_text(1000, 'o');
     spit(file, old_text);
 
-    // A file size limit makes write() fail the way a full disk does.
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::error_code error = write_file_atomic(file, std::string(100000, 'n'));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, saved_handler);
+    std::error_code error;
+    {
+        FileSizeLimit limit(4096);
+        error = write_file_atomic(file, std::string(100000, 'n'));
+    }
 
     EXPECT_EQ(error, std::errc::file_too_large);
     EXPECT_EQ(slurp(file), old_text) << "the old file was cut";

@@ -274,6 +274,21 @@ TEST(SettingsSave, FolderInTheTemporaryFilesPlaceStillSaves) {
     EXPECT_EQ(Settings::reload(), s);
 }
 
+TEST(SettingsSave, FailedWriteKeepsTheOldFile) {
+    TempHome home;
+    Settings old;
+    old.rules = {{"com.a", "A", true, apps::AppMode::AlwaysEn, Charset::Vni}};
+    old.config.macros = macros_of({{U"vn", U"Việt Nam"}});
+    ASSERT_FALSE(old.save());
+    std::error_code error;
+    {
+        lurvin_prefs::testing::FileSizeLimit limit(64);
+        error = Settings{}.save();
+    }
+    EXPECT_EQ(error, std::errc::file_too_large);
+    EXPECT_EQ(Settings::reload(), old) << "a failed save lost the file";
+}
+
 TEST(SettingsSave, FolderThatCannotBeCreatedFails) {
     TempHome home;
     spit(home.path() / "Library" / "Application Support", "a file, not a folder");
