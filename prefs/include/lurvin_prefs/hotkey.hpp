@@ -44,7 +44,7 @@ struct Hotkey {
 
     Modifiers modifiers() const { return {ctrl, shift, alt, win}; }
 
-    // Spec text as stored in settings.ini ("ctrl+shift", "ctrl+alt+k", "f5"); nullopt when
+    // The text form stored in settings.ini ("ctrl+shift", "ctrl+alt+k", "f5"); nullopt when
     // the text does not parse or the combination is not valid.
     static std::optional<Hotkey> parse(std::string_view spec);
     bool is_valid() const;
