@@ -64,3 +64,371 @@ std::string debug_text(const Output& o) {
 }
 
 }  // namespace lurvin_core::engine
+
+// ---------------------------------------------------------------------------------------------
+// The engine.
+
+#include <algorithm>
+
+#include "lurvin_core/letter.hpp"
+#include "lurvin_core/spell.hpp"
+#include "lurvin_core/syllable.hpp"
+#include "lurvin_core/unicode.hpp"
+
+namespace lurvin_core::engine {
+
+namespace {
+
+using config::Method;
+using letter::Letter;
+
+bool is_ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+char32_t ascii_lower(char32_t c) { return (c >= U'A' && c <= U'Z') ? c + 32 : c; }
+bool is_bracket(char32_t c) { return c == U'[' || c == U']' || c == U'{' || c == U'}'; }
+
+bool same_key(char32_t a, char32_t b) {
+    return a == b || (is_ascii_letter(a) && ascii_lower(a) == ascii_lower(b));
+}
+
+bool is_letter_or_digit(char32_t c) {
+    return is_ascii_letter(c) || is_ascii_digit(c) || unicode::is_alphabetic(c) ||
+           unicode::is_numeric(c);
+}
+
+bool has_vowel(const std::vector<Letter>& letters) {
+    return std::any_of(letters.begin(), letters.end(), [](const Letter& l) { return l.is_vowel(); });
+}
+
+// The letters as the spelling check and rendering see them: normalized unless literal.
+std::vector<Letter> checked_letters(const composer::Composer& c) {
+    std::vector<Letter> letters = c.letters;
+    if (!c.literal) syllable::normalize(letters);
+    return letters;
+}
+
+}  // namespace
+
+Engine::Engine(config::Config c) : config(std::move(c)) {}
+
+void Engine::reset() {
+    config::Config kept = std::move(config);
+    *this = Engine(std::move(kept));
+}
+
+Engine Engine::word_copy() const {
+    Engine e = word_only();
+    e.snapshot = snapshot;
+    e.before_restore = before_restore;
+    return e;
+}
+
+Engine Engine::word_only() const {
+    Engine e(config);
+    e.undo_at = undo_at;
+    e.seed = seed;
+    e.seed_text = seed_text;
+    e.keys = keys;
+    e.current = current;
+    e.shown = shown;
+    e.spell_failed = spell_failed;
+    e.verbatim_next = verbatim_next;
+    e.sentence = sentence;
+    return e;
+}
+
+Engine Engine::literal_word(std::u32string_view text) const {
+    Engine e(config);
+    e.seed = composer::Composer::literal_from(text);
+    e.seed_text = text;
+    e.current = e.seed;
+    e.shown = text;
+    return e;
+}
+
+void Engine::become_literal(std::u32string_view text) {
+    std::vector<HistoryEntry> kept = std::move(history);
+    *this = literal_word(text);
+    history = std::move(kept);
+}
+
+Output Engine::emit(std::u32string_view text, std::optional<char32_t> key) {
+    const std::size_t count = shown.size();
+    const std::size_t n = static_cast<std::size_t>(
+        std::mismatch(shown.begin(), shown.end(), text.begin(), text.end()).first - shown.begin());
+    const std::size_t backspaces = count - n;
+    std::u32string insert(text.substr(n));
+    shown.assign(text);
+    if (!key && backspaces == 1 && insert.empty()) return Output::pass_through();
+    if (key && backspaces == 0 && insert.size() == 1 && insert[0] == *key) {
+        return Output::pass_through();
+    }
+    return Output::replace(backspaces, std::move(insert));
+}
+
+std::u32string Engine::rebuild() {
+    composer::Composer c = seed;
+    undo_at.reset();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const bool was_literal = c.literal;
+        c.apply(keys[i], config);
+        if (!was_literal && c.literal && !undo_at) undo_at = i;
+    }
+    const std::vector<Letter> letters = checked_letters(c);
+    std::u32string text = syllable::render(letters, c.tone, config.tone_style);
+    spell_failed = false;
+
+    if (config.spell_check && !c.literal && !c.mark_undone) {
+        const int r = spell::check(letters, c.tone);
+        if (r != spell::Valid && !spell::is_caps_stroke_abbrev(letters, c.tone)) {
+            std::u32string raw = typed();
+            if (r == spell::Impossible) {
+                // Given up for good: the rest of the word is typed as it comes.
+                c = composer::Composer::literal_from(raw);
+                seed = c;
+                seed_text = raw;
+                keys.clear();
+            } else {
+                spell_failed = raw != text;
+            }
+            text = std::move(raw);
+        }
+    }
+    current = std::move(c);
+    return text;
+}
+
+void Engine::reparse_seed() {
+    std::vector<Letter> letters;
+    letters.reserve(seed_text.size());
+    std::uint8_t tone = 0;
+    for (char32_t ch : seed_text) {
+        const auto parsed = Letter::parse(ch);
+        if (!parsed) return;
+        if (parsed->second != 0) {
+            if (tone != 0) return;
+            tone = parsed->second;
+        }
+        letters.push_back(parsed->first);
+    }
+    std::vector<Letter> normalized = letters;
+    syllable::normalize(normalized);
+    if (spell::check(normalized, tone) != spell::Valid) return;
+    if (syllable::render(normalized, tone, config.tone_style) != seed_text) return;
+    seed.letters = std::move(letters);
+    seed.tone = tone;
+    seed.literal = false;
+    seed.caps_stroke_undone = false;
+}
+
+void Engine::resume(std::u32string_view text) {
+    reset();
+    if (text.empty() || config.charset == charset::Charset::Tcvn3 ||
+        config.charset == charset::Charset::Vni) {
+        return;
+    }
+    if (!std::all_of(text.begin(), text.end(), is_letter_or_digit)) return;
+    if (std::all_of(text.begin(), text.end(), [](char32_t c) { return c < 0x80; })) {
+        keys.assign(text);
+        rebuild();
+        shown.assign(text);
+        return;
+    }
+    seed = composer::Composer::literal_from(text);
+    seed_text.assign(text);
+    reparse_seed();
+    current = seed;
+    shown.assign(text);
+}
+
+Output Engine::process_unicode(Key key) {
+    switch (key.kind()) {
+        case Key::Kind::Abort: reset(); return Output::pass_through();
+        case Key::Kind::Escape: return escape();
+        case Key::Kind::Verbatim: return verbatim();
+        case Key::Kind::Boundary: return end_word(std::nullopt);
+        case Key::Kind::Backspace: return backspace();
+        case Key::Kind::Char:
+            if (is_word_key(key.ch())) return char_key(key.ch());
+            return end_word(key.ch());
+    }
+    return Output::pass_through();
+}
+
+bool Engine::is_word_key(char32_t c) const {
+    if (is_ascii_letter(c)) return true;
+    switch (config.method) {
+        case Method::Vni: return is_ascii_digit(c) && !is_empty();
+        case Method::Telex: return config.bracket_keys && is_bracket(c);
+        case Method::SimpleTelex: return false;
+    }
+    return false;
+}
+
+Output Engine::escape() {
+    const std::u32string raw = typed();
+    if (config.esc_restore && !shown.empty() && shown != raw) {
+        const std::size_t count = shown.size();
+        become_literal(raw);
+        return Output::replace(count, raw);
+    }
+    reset();
+    return Output::pass_through();
+}
+
+Output Engine::verbatim() {
+    if (!config.ctrl_verbatim) return Output::pass_through();
+    if (is_empty()) {
+        verbatim_next = true;
+        return Output::pass_through();
+    }
+    const std::u32string raw = typed();
+    const std::u32string old = std::move(shown);
+    become_literal(raw);
+    if (raw == old) return Output::pass_through();
+    return Output::replace(old.size(), raw);
+}
+
+Output Engine::backspace() {
+    sentence = 0;
+    if (is_empty()) {
+        // Back over the spaces after the previous word: once they are gone, that word is the
+        // one being edited again.
+        if (!history.empty()) {
+            HistoryEntry& last = history.back();
+            const std::size_t before = last.spaces;
+            if (last.spaces > 0) --last.spaces;
+            if (before <= 1) {
+                Engine word = std::move(last.engine);
+                history.pop_back();
+                std::vector<HistoryEntry> kept = std::move(history);
+                *this = std::move(word);
+                history = std::move(kept);
+                // An earlier restoration is no longer what stands on screen: putting it back
+                // later would undo the user's edit.
+                before_restore.reset();
+            }
+        }
+        return Output::pass_through();
+    }
+
+    if (snapshot && shown.size() == snapshot->count + 1) {
+        // Right after the key that made the word impossible: bring back the word before it.
+        Engine back = std::move(*snapshot->engine);
+        std::u32string old = std::move(shown);
+        std::vector<HistoryEntry> kept = std::move(history);
+        config::Config cfg = std::move(config);
+        std::u32string text = std::move(back.shown);
+        *this = std::move(back);
+        history = std::move(kept);
+        config = std::move(cfg);
+        shown = std::move(old);
+        return emit(text, std::nullopt);
+    }
+
+    // When the screen does not show the composition (raw keys after a failed spelling, or a
+    // resumed word such as "vieetj" whose keys compose to "việt"), the screen is the truth:
+    // take off its last character, not the last letter of the composition.
+    const bool screen_differs =
+        spell_failed ||
+        syllable::render(checked_letters(current), current.tone, config.tone_style) != shown;
+    if (screen_differs) {
+        seed_text.assign(shown, 0, shown.size() - 1);
+        seed = composer::Composer::literal_from(seed_text);
+        reparse_seed();
+    } else {
+        composer::Composer c;
+        c.letters = checked_letters(current);
+        c.letters.pop_back();
+        c.tone = has_vowel(c.letters) ? current.tone : 0;
+        c.literal = current.literal;
+        c.mark_undone = current.mark_undone;
+        seed_text = syllable::render(c.letters, c.tone, config.tone_style);
+        seed = std::move(c);
+        if (seed.literal) reparse_seed();
+    }
+    keys.clear();
+    const std::u32string text = rebuild();
+    Output out = emit(text, std::nullopt);
+    if (current.letters.empty()) {
+        std::vector<HistoryEntry> kept = std::move(history);
+        const std::uint8_t s = sentence;
+        reset();
+        history = std::move(kept);
+        sentence = s;
+    }
+    return out;
+}
+
+Output Engine::char_key(char32_t c) {
+    const std::uint8_t was_sentence = sentence;
+    const bool was_verbatim = verbatim_next;
+    sentence = 0;
+    verbatim_next = false;
+
+    char32_t k = c;
+    if (is_empty() && was_sentence == 2 && config.auto_capitalize && c >= U'a' && c <= U'z') {
+        k = c - 32;
+    }
+    if (is_empty() && was_verbatim) {
+        seed = composer::Composer::literal_from(U"");
+        current = seed;
+    }
+
+    // The state before this key, for the doubled-key rule and the undo snapshot. A snapshot
+    // is only ever taken when none exists, so the backup needs none.
+    Engine backup = word_only();
+    keys.push_back(k);
+    std::u32string text = rebuild();
+
+    // A key typed twice in a row gives back the plain letters and one copy of the key when
+    // its first press transformed a plain word ("dtdd" -> "dtd", "ff" -> "f" with shortcuts),
+    // unless the key rules already cancelled it themselves.
+    if (!backup.keys.empty() && same_key(backup.keys.back(), k)) {
+        Engine before(backup.config);
+        before.seed = backup.seed;
+        before.seed_text = backup.seed_text;
+        before.keys.assign(backup.keys, 0, backup.keys.size() - 1);
+        std::u32string plain = before.rebuild();
+        if (plain == before.typed()) {
+            plain.push_back(backup.keys.back());
+            if (backup.shown != plain && text != plain) {
+                std::u32string old = std::move(shown);
+                become_literal(plain);
+                shown = std::move(old);
+                return emit(plain, c);
+            }
+        }
+    }
+
+    const bool made_impossible = seed.literal && keys.empty() && !backup.current.literal;
+    if (made_impossible && !snapshot) {
+        const std::size_t count = text.empty() ? 0 : text.size() - 1;
+        snapshot = Snapshot{count, Box<Engine>(std::move(backup))};
+    }
+    return emit(text, c);
+}
+
+std::u32string simulate(Engine& engine, std::u32string_view keys) {
+    std::u32string screen;
+    for (char32_t ch : keys) {
+        const Key key = ch == 0x08 ? Key::backspace()
+                        : ch == 0x1B ? Key::escape()
+                                     : Key::character(ch);
+        const Output out = engine.process(key);
+        if (out.kind == Output::Kind::PassThrough) {
+            if (key.is_char()) {
+                screen.push_back(ch);
+            } else if (key == Key::backspace() && !screen.empty()) {
+                screen.pop_back();
+            }
+            continue;
+        }
+        screen.resize(screen.size() - std::min(out.backspaces, screen.size()));
+        screen += out.insert;
+        if (out.kind == Output::Kind::ReplaceThenKey && key.is_char()) screen.push_back(ch);
+    }
+    return screen;
+}
+
+}  // namespace lurvin_core::engine

@@ -3,7 +3,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "lurvin_core/composer.hpp"
+#include "lurvin_core/config.hpp"
 
 namespace lurvin_core::engine {
 
@@ -63,5 +70,113 @@ struct Output {
 // Replace { backspaces: 3, insert: "ếng" }.
 std::string debug_text(Key key);
 std::string debug_text(const Output& out);
+
+// An owned, nullable value on the heap: copies are deep. Keeps Engine a plain value although
+// it holds engines of its own.
+template <class T>
+class Box {
+public:
+    Box() = default;
+    explicit Box(T value) : p_(std::make_unique<T>(std::move(value))) {}
+    Box(const Box& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+    Box(Box&&) noexcept = default;
+    Box& operator=(const Box& o) {
+        if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+        return *this;
+    }
+    Box& operator=(Box&&) noexcept = default;
+
+    explicit operator bool() const { return p_ != nullptr; }
+    T& operator*() const { return *p_; }
+    T* operator->() const { return p_.get(); }
+    void reset() { p_.reset(); }
+
+private:
+    std::unique_ptr<T> p_;
+};
+
+struct HistoryEntry;
+
+// What the English restoration decides at the end of a word: the text that replaces the word
+// (its raw keys), and the earlier words of the line to re-type literally or to put back.
+struct Restoration {
+    std::optional<std::u32string> text;
+    bool from_context = false;             // `text` came from the neighbouring words
+    std::vector<std::size_t> restore;      // history indexes, ascending
+    std::vector<std::size_t> revert;       // history indexes, ascending
+};
+
+// The state of one typing context: the word in progress, the words before it on the line,
+// and the options.
+struct Engine {
+    struct Snapshot {
+        std::size_t count = 0;  // characters shown then, minus one
+        Box<Engine> engine;     // without history
+    };
+
+    std::optional<std::size_t> undo_at;  // key that first made the last rebuild literal
+    composer::Composer seed;             // what the word started from before `keys`
+    std::u32string seed_text;            // the seed as it stood on screen
+    std::u32string keys;                 // raw key characters typed after the seed
+    composer::Composer current;          // the composition of the last rebuild
+    std::u32string shown;                // the word exactly as it stands on screen
+    std::vector<HistoryEntry> history;   // earlier words of the line, oldest first, at most 16
+    config::Config config;
+    std::optional<Snapshot> snapshot;    // before the key that made the word impossible
+    Box<Engine> before_restore;          // history entries only: before an English restoration
+    bool spell_failed = false;           // the raw keys are shown instead of the composition
+    bool verbatim_next = false;          // a Control tap with no word: the next word is literal
+    std::uint8_t sentence = 0;           // 0 mid-sentence, 1 after . ! ?, 2 after that and spaces
+
+    static constexpr std::size_t kMaxHistory = 16;
+
+    explicit Engine(config::Config config = {});
+
+    void reset();
+    bool is_empty() const { return shown.empty(); }
+    std::u32string typed() const { return seed_text + keys; }
+
+    // The only per-key entry point of callers (wraps the legacy charsets).
+    Output process(Key key);
+    Output process_unicode(Key key);
+
+    // Re-enters the word before the caret so that the next key edits it.
+    void resume(std::u32string_view text);
+    // A new engine, same options, whose word is `text` taken literally.
+    Engine literal_word(std::u32string_view text) const;
+    // The edit that turns `shown` into `text` (the key typed, if any); `text` becomes `shown`.
+    Output emit(std::u32string_view text, std::optional<char32_t> key);
+    // Replays seed and keys into `current`; returns the text of the word.
+    std::u32string rebuild();
+    // Tries to read a literal seed back as a syllable.
+    void reparse_seed();
+    // Commits the word at a boundary (`key` is the boundary character, if any).
+    Output end_word(std::optional<char32_t> key);
+
+    // English restoration of the word being committed and of its neighbours.
+    Restoration restoration() const;
+
+    // This engine without its history: what a history entry or a before_restore needs. The
+    // engines it holds are history-free too, so a copy never grows with the line.
+    Engine word_copy() const;
+
+private:
+    Output backspace();
+    Output char_key(char32_t c);
+    Output escape();
+    Output verbatim();
+    bool is_word_key(char32_t c) const;
+    void become_literal(std::u32string_view text);  // keeps the history
+    Engine word_only() const;  // without history, snapshot and before_restore
+};
+
+struct HistoryEntry {
+    Engine engine;
+    std::size_t spaces = 0;  // spaces typed after the word
+};
+
+// Feeds `keys` to the engine (0x08 as Backspace, 0x1B as Escape) and returns the text that
+// would stand on screen.
+std::u32string simulate(Engine& engine, std::u32string_view keys);
 
 }  // namespace lurvin_core::engine

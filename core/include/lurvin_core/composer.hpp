@@ -1,0 +1,36 @@
+#pragma once
+// A syllable under composition, and the key rules of Telex, Simple Telex and VNI that turn
+// one raw key at a time into letters, marks and a tone.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "lurvin_core/config.hpp"
+#include "lurvin_core/letter.hpp"
+
+namespace lurvin_core::composer {
+
+struct Composer {
+    std::vector<letter::Letter> letters;  // as typed, not normalized
+    bool literal = false;             // no more rules: every further key is a plain letter
+    bool mark_undone = false;         // a mark was cancelled: mark keys are plain, tones still work
+    bool caps_stroke_undone = false;  // "DDD": the next capital D strokes the last letter again
+    std::uint8_t tone = 0;
+
+    // Every character a plain letter; literal.
+    static Composer literal_from(std::u32string_view text);
+
+    // A transformation was cancelled by repeating its key: the key is typed as itself and the
+    // word is literal from here on.
+    void undo(char32_t key);
+    // A mark was cancelled: the key is typed as itself, and further mark keys are plain.
+    void undo_mark(char32_t key);
+
+    // One raw key of a replay (the key rules in full, the spelling guard excepted).
+    void apply(char32_t key, const config::Config& config);
+
+    bool operator==(const Composer&) const = default;
+};
+
+}  // namespace lurvin_core::composer

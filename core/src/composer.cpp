@@ -1,0 +1,410 @@
+#include "lurvin_core/composer.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "lurvin_core/syllable.hpp"
+
+namespace lurvin_core::composer {
+
+namespace {
+
+using config::Config;
+using config::Method;
+using letter::Letter;
+
+enum class Rule : std::uint8_t {
+    Plain,
+    Tone,
+    RemoveTone,
+    Circumflex,
+    Breve,
+    Horn,
+    Stroke,
+    BracketU,
+    BracketO,
+};
+
+struct KeyRule {
+    char32_t key;
+    Rule rule;
+    std::uint8_t tone = 0;
+};
+
+constexpr std::array kTelex = {
+    KeyRule{U's', Rule::Tone, 1},    KeyRule{U'f', Rule::Tone, 2},
+    KeyRule{U'r', Rule::Tone, 3},    KeyRule{U'x', Rule::Tone, 4},
+    KeyRule{U'j', Rule::Tone, 5},    KeyRule{U'z', Rule::RemoveTone},
+    KeyRule{U'a', Rule::Circumflex}, KeyRule{U'e', Rule::Circumflex},
+    KeyRule{U'o', Rule::Circumflex}, KeyRule{U'd', Rule::Stroke},
+    KeyRule{U'w', Rule::Horn},
+};
+
+constexpr std::array kBrackets = {
+    KeyRule{U'[', Rule::BracketU},
+    KeyRule{U'{', Rule::BracketU},
+    KeyRule{U']', Rule::BracketO},
+    KeyRule{U'}', Rule::BracketO},
+};
+
+constexpr std::array kVni = {
+    KeyRule{U'1', Rule::Tone, 1},    KeyRule{U'2', Rule::Tone, 2},
+    KeyRule{U'3', Rule::Tone, 3},    KeyRule{U'4', Rule::Tone, 4},
+    KeyRule{U'5', Rule::Tone, 5},    KeyRule{U'0', Rule::RemoveTone},
+    KeyRule{U'6', Rule::Circumflex}, KeyRule{U'7', Rule::Horn},
+    KeyRule{U'8', Rule::Breve},      KeyRule{U'9', Rule::Stroke},
+};
+
+// Doubled consonants with quick_telex: "cc" -> "ch" ... "tt" -> "th".
+constexpr std::array<std::pair<char32_t, char32_t>, 7> kDoubledInitials = {{
+    {U'c', U'h'}, {U'g', U'i'}, {U'k', U'h'}, {U'n', U'g'}, {U'p', U'h'}, {U'q', U'u'},
+    {U't', U'h'},
+}};
+
+// Consonant shortcuts with quick_consonants: the key, the two letters it types, and whether it
+// applies on an empty word (else after a vowel).
+struct Shortcut {
+    char32_t key;
+    char32_t first;
+    char32_t second;
+    bool on_empty;
+};
+constexpr std::array kShortcuts = {
+    Shortcut{U'f', U'p', U'h', true},  Shortcut{U'j', U'g', U'i', true},
+    Shortcut{U'g', U'n', U'g', false}, Shortcut{U'h', U'n', U'h', false},
+    Shortcut{U'k', U'c', U'h', false},
+};
+
+char32_t ascii_lower(char32_t c) { return (c >= U'A' && c <= U'Z') ? c + 32 : c; }
+bool is_capital_key(char32_t c) { return Letter(c).upper; }
+
+template <std::size_t N>
+std::optional<KeyRule> find_rule(const std::array<KeyRule, N>& table, char32_t k) {
+    for (const KeyRule& r : table) {
+        if (r.key == k) return r;
+    }
+    return std::nullopt;
+}
+
+KeyRule classify(char32_t key, const Config& config) {
+    const char32_t k = ascii_lower(key);
+    std::optional<KeyRule> found;
+    if (config.method == Method::Vni) {
+        found = find_rule(kVni, k);
+    } else {
+        found = find_rule(kTelex, k);
+        if (!found && config.method == Method::Telex && config.bracket_keys) {
+            found = find_rule(kBrackets, key);
+        }
+    }
+    return found.value_or(KeyRule{k, Rule::Plain});
+}
+
+bool is_mark_rule(Rule r) {
+    return r == Rule::Circumflex || r == Rule::Breve || r == Rule::Horn || r == Rule::Stroke ||
+           r == Rule::BracketU || r == Rule::BracketO;
+}
+
+bool has_vowel(const std::vector<Letter>& letters) {
+    return std::any_of(letters.begin(), letters.end(), [](const Letter& l) { return l.is_vowel(); });
+}
+
+bool all_capitals(const std::vector<Letter>& letters) {
+    return std::all_of(letters.begin(), letters.end(), [](const Letter& l) { return l.upper; });
+}
+
+Letter made_by(char32_t base, char32_t key, bool upper, std::uint8_t mark = letter::NoMark) {
+    Letter l;
+    l.base = base;
+    l.key = key;
+    l.upper = upper;
+    l.mark = mark;
+    return l;
+}
+
+// The lone w, and the defer_w variant, exist only in full Telex.
+bool lone_w(const Config& c) { return c.method == Method::Telex && c.w_as_u; }
+
+class Rules {
+public:
+    Rules(Composer& c, const Config& config, char32_t key)
+        : c_(c), l_(c.letters), config_(config), key_(key) {}
+
+    void apply() {
+        // An immediately following capital D puts back the stroke that "DDD" just cancelled
+        // ("DDDD" -> "DĐ"); without that cancel, "ADD" must stay "ADD".
+        if (c_.caps_stroke_undone) {
+            c_.caps_stroke_undone = false;
+            if (key_ == U'D' && l_.size() >= 2 && all_capitals(l_) && l_.back().base == U'd' &&
+                l_.back().mark == letter::NoMark) {
+                l_.back().mark = letter::Stroke;
+                c_.literal = false;
+                return;
+            }
+        }
+        if (c_.literal) return plain_letter_only();
+        const KeyRule rule = classify(key_, config_);
+        if (c_.mark_undone && is_mark_rule(rule.rule)) return plain_letter_only();
+        switch (rule.rule) {
+            case Rule::Plain: return plain_letter();
+            case Rule::Tone: return tone(rule.tone);
+            case Rule::RemoveTone: return remove_tone();
+            case Rule::Circumflex: return circumflex(rule.key);
+            case Rule::Breve: return breve();
+            case Rule::Horn: return horn();
+            case Rule::Stroke: return stroke();
+            case Rule::BracketU: return bracket(U'u');
+            case Rule::BracketO: return bracket(U'o');
+        }
+    }
+
+private:
+    bool is_w() const { return config_.method != Method::Vni; }
+
+    void tone(std::uint8_t g) {
+        if (has_vowel(l_)) {
+            if (c_.tone == g) {
+                c_.tone = 0;
+                c_.undo(key_);
+            } else {
+                c_.tone = g;
+            }
+            return;
+        }
+        // A w held back by defer_w becomes "ư" when a tone follows it directly; not before
+        // "r", so that "wr..." can go on as English.
+        if (lone_w(config_) && config_.defer_w && l_.size() == 1 && l_[0].base == U'w' &&
+            ascii_lower(key_) != U'r') {
+            const bool upper = l_[0].upper;
+            l_[0] = made_by(U'u', upper ? U'W' : U'w', upper, letter::Horn);
+            c_.tone = g;
+            return;
+        }
+        plain_letter();
+    }
+
+    void remove_tone() {
+        if (c_.tone != 0) {
+            c_.tone = 0;
+            return;
+        }
+        plain_letter();
+    }
+
+    // Telex a, e, o mark their own vowel; VNI 6 any of them. The whole nucleus is searched
+    // from its end, so "tieng" + "e" gives "tiêng".
+    void circumflex(char32_t key) {
+        const auto s = syllable::parse(l_);
+        for (std::size_t i = s.vowel_end; i-- > s.vowel_begin;) {
+            const char32_t b = l_[i].base;
+            const bool match = config_.method == Method::Vni
+                                   ? (b == U'a' || b == U'e' || b == U'o')
+                                   : b == key;
+            if (!match) continue;
+            if (l_[i].mark == letter::Circumflex) {
+                l_[i].mark = letter::NoMark;
+                c_.undo_mark(key_);
+            } else {
+                l_[i].mark = letter::Circumflex;
+            }
+            return;
+        }
+        plain_letter();
+    }
+
+    void toggle_breve(std::size_t i) {
+        if (l_[i].mark == letter::Breve) {
+            l_[i].mark = letter::NoMark;
+            c_.undo_mark(key_);
+        } else {
+            l_[i].mark = letter::Breve;
+        }
+    }
+
+    void breve() {
+        const auto s = syllable::parse(l_);
+        for (std::size_t i = s.vowel_end; i-- > s.vowel_begin;) {
+            if (l_[i].base == U'a') return toggle_breve(i);
+        }
+        plain_letter();
+    }
+
+    // Removing a horn: a "ư" made by the lone w turns back into its w and the word is literal
+    // ("ww" -> "w", "twnw" -> "twnw"); any other horn is a cancelled mark ("uww" -> "uw").
+    void horn_undo(std::size_t target) {
+        const std::optional<char32_t> made = l_[target].key;
+        if (made == U'w' || made == U'W') {
+            l_[target] = Letter(*made);
+            c_.literal = true;
+            if (target + 1 != l_.size()) l_.push_back(Letter(key_));
+        } else {
+            c_.undo_mark(key_);
+        }
+    }
+
+    void horn() {
+        const auto s = syllable::parse(l_);
+        const std::size_t a = s.vowel_begin;
+        const std::size_t b = s.vowel_end;
+        if (b - a >= 2) {
+            for (std::size_t i = a; i + 1 < b; ++i) {
+                if (l_[i].base != U'u' || l_[i + 1].base != U'o') continue;
+                Letter& u = l_[i];
+                Letter& o = l_[i + 1];
+                if (u.mark != letter::Horn) {
+                    u.mark = o.mark = letter::Horn;
+                } else if (o.mark != letter::Horn) {
+                    o.mark = letter::Horn;
+                } else {
+                    u.mark = o.mark = letter::NoMark;
+                    horn_undo(i);
+                }
+                return;
+            }
+        }
+        if (is_w()) {
+            for (std::size_t i = a; i + 1 < b; ++i) {
+                if (l_[i].base == U'o' && l_[i + 1].base == U'a') return toggle_breve(i + 1);
+            }
+        }
+        for (char32_t target : {U'u', U'o'}) {
+            for (std::size_t i = a; i < b; ++i) {
+                if (l_[i].base != target) continue;
+                if (l_[i].mark == letter::Horn) {
+                    l_[i].mark = letter::NoMark;
+                    horn_undo(i);
+                } else {
+                    l_[i].mark = letter::Horn;
+                }
+                return;
+            }
+        }
+        if (is_w()) {
+            for (std::size_t i = a; i < b; ++i) {
+                if (l_[i].base == U'a') return toggle_breve(i);
+            }
+        }
+        if (lone_w(config_)) {
+            const bool gi = l_.size() == 2 && l_[0].base == U'g' && l_[1].base == U'i' &&
+                            l_[1].mark == letter::NoMark;
+            const bool bare = !has_vowel(l_) && !(l_.empty() && config_.defer_w);
+            if (gi || bare) {
+                l_.push_back(made_by(U'u', key_, is_capital_key(key_), letter::Horn));
+                return;
+            }
+        }
+        plain_letter();
+    }
+
+    void stroke() {
+        if (l_.empty()) return plain_letter();
+        const bool caps = is_capital_key(key_) && all_capitals(l_);
+        const bool two = l_.size() >= 2;
+        const bool before_last_consonant = two && !l_[l_.size() - 2].is_vowel();
+        const bool target_last = (caps && two && before_last_consonant) || (two && !has_vowel(l_));
+        const std::size_t t = target_last ? l_.size() - 1 : 0;
+        if (l_[t].base == U'd') {
+            Letter& d = l_[t];
+            if (d.mark != letter::Stroke) {
+                d.mark = letter::Stroke;
+            } else {
+                d.mark = letter::NoMark;
+                c_.undo(key_);
+                if (caps) c_.caps_stroke_undone = true;
+            }
+            return;
+        }
+        // "dtd" -> "đt", "DcD" -> "Đc": the stroke reaches back over one consonant.
+        if (target_last && !has_vowel(l_) && l_.size() == 2 && l_[0].base == U'd' &&
+            l_[0].mark != letter::Stroke &&
+            (l_[1].base == U'c' || l_[1].base == U'k' || l_[1].base == U't')) {
+            l_[0].mark = letter::Stroke;
+            return;
+        }
+        plain_letter();
+    }
+
+    void bracket(char32_t base) {
+        if (!l_.empty() && l_.back().key == key_) {
+            l_.back() = Letter(key_);
+            c_.literal = true;
+            return;
+        }
+        const bool upper = key_ == U'{' || key_ == U'}';
+        l_.push_back(made_by(base, key_, upper, letter::Horn));
+    }
+
+    void plain_letter() {
+        if (config_.method == Method::Vni || c_.literal || c_.mark_undone) {
+            return plain_letter_only();
+        }
+        const char32_t k = ascii_lower(key_);
+        const bool upper = is_capital_key(key_);
+        if (config_.quick_telex && !l_.empty()) {
+            Letter& last = l_.back();
+            if (!last.key && last.mark == letter::NoMark && last.base == k) {
+                if (l_.size() == 1) {
+                    for (const auto& [first, second] : kDoubledInitials) {
+                        if (first == k) {
+                            l_.push_back(made_by(second, key_, upper));
+                            return;
+                        }
+                    }
+                } else if (l_[l_.size() - 2].is_vowel() && (k == U'c' || k == U'n')) {
+                    l_.push_back(made_by(k == U'c' ? U'h' : U'g', key_, upper));
+                    return;
+                }
+            } else if (last.key && ascii_lower(*last.key) == k) {
+                last = Letter(key_);
+                c_.literal = true;
+                return;
+            }
+        }
+        if (config_.quick_consonants && (l_.empty() || l_.back().is_vowel())) {
+            for (const Shortcut& s : kShortcuts) {
+                if (s.key != k || s.on_empty != l_.empty()) continue;
+                const bool was_empty = l_.empty();
+                Letter first(s.first);
+                first.upper = upper;
+                l_.push_back(first);
+                l_.push_back(made_by(s.second, key_, upper && !was_empty));
+                return;
+            }
+        }
+        plain_letter_only();
+    }
+
+    void plain_letter_only() { l_.push_back(Letter(key_)); }
+
+    Composer& c_;
+    std::vector<Letter>& l_;
+    const Config& config_;
+    char32_t key_;
+};
+
+}  // namespace
+
+Composer Composer::literal_from(std::u32string_view text) {
+    Composer c;
+    c.letters.reserve(text.size());
+    for (char32_t ch : text) c.letters.push_back(Letter(ch));
+    c.literal = true;
+    return c;
+}
+
+void Composer::undo(char32_t key) {
+    letters.push_back(Letter(key));
+    literal = true;
+}
+
+void Composer::undo_mark(char32_t key) {
+    letters.push_back(Letter(key));
+    mark_undone = true;
+}
+
+void Composer::apply(char32_t key, const config::Config& config) {
+    Rules(*this, config, key).apply();
+}
+
+}  // namespace lurvin_core::composer

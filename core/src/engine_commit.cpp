@@ -1,0 +1,113 @@
+// The end of a word: text expansion, the deferred w, English restoration, the history of the
+// line and the sentence state.
+
+#include <algorithm>
+
+#include "lurvin_core/engine.hpp"
+
+namespace lurvin_core::engine {
+
+namespace {
+
+std::uint8_t sentence_after(std::optional<char32_t> key, std::uint8_t sentence, bool word) {
+    if (key == U' ') return sentence != 0 && !word ? 2 : 0;
+    if (key == U'.' || key == U'!' || key == U'?') return 1;
+    return 0;
+}
+
+// A w held back by defer_w becomes "ư" when the word ends right after it ("wr" gives "ử").
+std::optional<std::u32string> deferred_w(const Engine& e) {
+    const config::Config& c = e.config;
+    if (c.method != config::Method::Telex || !c.w_as_u || !c.defer_w) return std::nullopt;
+    if (!e.seed.letters.empty() || !e.seed_text.empty()) return std::nullopt;
+    const std::u32string& k = e.keys;
+    const std::u32string& s = e.shown;
+    const bool shown_wr = s.size() == 2 && (s[0] == U'w' || s[0] == U'W') &&
+                          (s[1] == U'r' || s[1] == U'R');
+    if (k.size() == 2 && (k[1] == U'r' || k[1] == U'R') && shown_wr) {
+        if (k[0] == U'W') return U"Ử";
+        if (k[0] == U'w' && s == U"wr") return U"ử";
+    }
+    if (k == U"W" && s == U"W") return U"Ư";
+    if (k == U"w" && s == U"w") return U"ư";
+    return std::nullopt;
+}
+
+}  // namespace
+
+Output Engine::end_word(std::optional<char32_t> key) {
+    const bool word = !is_empty();
+    const std::uint8_t next_sentence = sentence_after(key, sentence, word);
+    std::size_t count = shown.size();
+
+    if (word && config.use_macros && !config.macros.empty()) {
+        std::optional<std::u32string> phrase = config.macros.expand(typed());
+        if (!phrase) phrase = config.macros.expand(shown);
+        if (phrase) {
+            reset();
+            sentence = next_sentence;
+            return Output::replace_then_key(count, std::move(*phrase));
+        }
+    }
+
+    if (word) {
+        if (std::optional<std::u32string> letter = deferred_w(*this)) {
+            reset();
+            sentence = next_sentence;
+            return Output::replace_then_key(count, std::move(*letter));
+        }
+    }
+
+    Restoration r = word ? restoration() : Restoration{};
+
+    // Re-type the earlier words that the restoration changes, from the oldest one it lists
+    // to the newest word of the line.
+    std::u32string rewritten;
+    const bool rewrites = !r.restore.empty() || !r.revert.empty();
+    if (rewrites) {
+        std::size_t first = history.size();
+        if (!r.restore.empty()) first = std::min(first, r.restore.front());
+        if (!r.revert.empty()) first = std::min(first, r.revert.front());
+        for (std::size_t i = first; i < history.size(); ++i) {
+            HistoryEntry& h = history[i];
+            count += h.engine.shown.size() + h.spaces;
+            const auto listed = [i](const std::vector<std::size_t>& v) {
+                return std::find(v.begin(), v.end(), i) != v.end();
+            };
+            if (listed(r.restore)) {
+                Engine before = h.engine.word_copy();
+                before.before_restore.reset();  // one level back is all that is ever used
+                h.engine = h.engine.literal_word(h.engine.typed());
+                h.engine.before_restore = Box<Engine>(std::move(before));
+            } else if (listed(r.revert) && h.engine.before_restore) {
+                Engine back = std::move(*h.engine.before_restore);
+                h.engine = std::move(back);
+            }
+            rewritten += h.engine.shown;
+            rewritten.append(h.spaces, U' ');
+        }
+    }
+
+    if (word && key == U' ') {
+        Engine entry = r.text ? literal_word(*r.text) : word_copy();
+        if (r.text && r.from_context) entry.before_restore = Box<Engine>(word_copy());
+        if (history.size() >= kMaxHistory) history.erase(history.begin());
+        history.push_back(HistoryEntry{std::move(entry), 1});
+    } else if (!word && key == U' ') {
+        if (!history.empty()) ++history.back().spaces;
+    } else {
+        history.clear();
+    }
+
+    const std::u32string old = std::move(shown);
+    std::vector<HistoryEntry> kept = std::move(history);
+    reset();
+    history = std::move(kept);
+    sentence = next_sentence;
+
+    if (r.text) return Output::replace_then_key(count, rewritten + *r.text);
+    if (rewrites) return Output::replace_then_key(count, rewritten + old);
+    return Output::pass_through();
+}
+
+}  // namespace lurvin_core::engine

@@ -1,0 +1,115 @@
+// The key rules of each method, through the whole engine as a user would type them.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine_support.hpp"
+
+using namespace lurvin_test;
+
+namespace {
+
+struct Case {
+    const char* keys;
+    const char* want;
+};
+
+void expect_all(const Config& config, std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+        EXPECT_EQ(sim(config, c.keys), c.want) << "keys: \"" << c.keys << "\"";
+    }
+}
+
+Config with(Method m, const std::function<void(Config&)>& set) {
+    Config c = method(m);
+    set(c);
+    return c;
+}
+
+}  // namespace
+
+TEST(TelexRules, Words) {
+    expect_all(method(Method::Telex), {
+        {"tieengs vieetj", "tiếng việt"}, {"ddaay", "đây"},       {"dduowcj", "được"},
+        {"khoong", "không"},              {"nghieeng", "nghiêng"}, {"quaats", "quất"},
+        {"thuowr", "thuở"},               {"binhf", "bình"},       {"hoaf", "hòa"},
+        {"nguwowif", "người"},            {"hoawcj", "hoặc"},      {"muoon", "muôn"},
+        {"tienge", "tiêng"},             {"giwx", "giữ"},         {"Vieetj Nam", "Việt Nam"},
+        {"nguwoi", "ngươi"},              {"xin chaof", "xin chào"},
+    });
+}
+
+TEST(TelexRules, ToneStyleDecidesOaOeUy) {
+    Config modern = method(Method::Telex);
+    modern.tone_style = lurvin_core::config::ToneStyle::Modern;
+    expect_all(modern, {{"hoaf", "hoà"}, {"khoer", "khoẻ"}, {"thuyr", "thuỷ"}, {"hoanf", "hoàn"}});
+}
+
+TEST(TelexRules, RepeatsCancel) {
+    expect_all(method(Method::Telex), {
+        {"ass", "as"}, {"aaa", "aa"}, {"aaaa", "aaa"}, {"ddd", "dd"}, {"uww", "uw"},
+        {"aww", "aw"}, {"asz", "a"},  {"z", "z"},       {"asf", "à"},
+    });
+}
+
+TEST(TelexRules, Capitals) {
+    expect_all(method(Method::Telex), {
+        {"GDD PGDD HDDND", "GĐ PGĐ HĐND"}, {"dcd DcD dkd", "đc Đc đk"}, {"HDDD DVD", "HDD DVD"},
+        {"DDDD", "DĐ"}, {"HDD", "HĐ"}, {"ADD", "ADD"}, {"DDD", "DD"}, {"TIEENGS", "TIẾNG"},
+    });
+}
+
+TEST(TelexRules, LoneW) {
+    expect_all(method(Method::Telex), {
+        {"w", "ư"}, {"ww", "w"}, {"tw", "tư"}, {"giwx", "giữ"}, {"tiew", "tiew"},
+        {"twnw", "twnw"}, {"W", "Ư"}, {"uw", "ư"},
+    });
+    expect_all(with(Method::Telex, [](Config& c) { c.w_as_u = false; }), {{"w", "w"}, {"tw", "tw"}});
+    expect_all(with(Method::Telex, [](Config& c) { c.defer_w = true; }),
+               {{"w", "w"}, {"wf", "ừ"}, {"wr", "wr"}, {"Wj", "Ự"}, {"tw", "tư"}});
+}
+
+TEST(TelexRules, BracketKeys) {
+    const Config c = with(Method::Telex, [](Config& c) { c.bracket_keys = true; });
+    expect_all(c, {{"[", "ư"}, {"]", "ơ"}, {"{", "Ư"}, {"}", "Ơ"}, {"[[", "["}, {"t]i", "tơi"},
+                   {"ng[]if", "người"}});
+    expect_all(method(Method::Telex), {{"a[b", "a[b"}});
+}
+
+TEST(TelexRules, QuickTelex) {
+    const Config c = with(Method::Telex, [](Config& c) { c.quick_telex = true; });
+    expect_all(c, {{"cc", "ch"}, {"tt", "th"}, {"qq", "qu"}, {"gg", "gi"}, {"kk", "kh"},
+                   {"nn", "ng"}, {"pp", "ph"}, {"bacc", "bach"}, {"bann", "bang"},
+                   {"ccc", "cc"}, {"Cc", "Ch"}, {"ttooi", "thôi"}});
+    expect_all(method(Method::Telex), {{"cc", "cc"}});
+}
+
+TEST(TelexRules, QuickConsonants) {
+    const Config c = with(Method::Telex, [](Config& c) { c.quick_consonants = true; });
+    expect_all(c, {{"f", "ph"}, {"j", "gi"}, {"cag", "cang"}, {"bak", "bach"}, {"ah", "anh"},
+                   {"F", "Ph"}, {"aG", "aNG"}, {"ff", "f"}, {"fos", "phó"}});
+}
+
+TEST(TelexRules, SpellingGuard) {
+    expect_all(method(Method::Telex), {{"class", "class"}, {"cee", "cee"}, {"tesst", "test"},
+                                       {"vieetjq", "vieetjq"}, {"ddownf", "đờn"}});
+    Config off = method(Method::Telex);
+    off.spell_check = false;
+    expect_all(off, {{"cee", "cê"}, {"class", "clas"}});
+}
+
+TEST(SimpleTelexRules, NoBracketsNoLoneW) {
+    const Config c = with(Method::SimpleTelex, [](Config& c) { c.bracket_keys = true; });
+    expect_all(c, {{"w", "w"}, {"aw", "ă"}, {"tieengs", "tiếng"}, {"dduowcj", "được"},
+                   {"[", "["}, {"a[", "a["}, {"uw", "ư"}});
+}
+
+TEST(VniRules, Words) {
+    expect_all(method(Method::Vni), {
+        {"tie6ng1", "tiếng"}, {"d9", "đ"},        {"u7o7", "ươ"},   {"a8", "ă"},
+        {"a66", "a6"},        {"vie65t", "việt"}, {"d9u7o75c", "được"}, {"a11", "a1"},
+        {"a10", "a"},         {"1a", "1a"},       {"ho7", "hơ"},    {"hoa7", "hoa7"},
+        {"D9", "Đ"},          {"kho6ng", "không"}, {"w", "w"},       {"a s", "a s"},
+    });
+}
