@@ -1,7 +1,64 @@
+#include <algorithm>
+
+#include "lurvin_core/charset.hpp"
 #include "lurvin_core/engine.hpp"
 
 namespace lurvin_core::engine {
 
-Output Engine::process(Key key) { return process_unicode(key); }
+namespace {
+
+bool is_legacy(charset::Charset cs) {
+    return cs == charset::Charset::Tcvn3 || cs == charset::Charset::Vni;
+}
+
+std::size_t common_prefix(std::u32string_view a, std::u32string_view b) {
+    const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return static_cast<std::size_t>(ia - a.begin());
+}
+
+// Restates a Unicode edit of `old` (the word as it stood) as an edit of its legacy bytes.
+Output to_legacy(const Output& out, std::u32string_view old, Key key, charset::Charset cs) {
+    const std::size_t gone = std::min(out.backspaces, old.size());
+    std::u32string now(old.substr(0, old.size() - gone));
+    now += out.insert;
+
+    const std::u32string old_bytes = charset::encode(old, cs);
+    const std::u32string new_bytes = charset::encode(now, cs);
+    const std::size_t same = common_prefix(old_bytes, new_bytes);
+    // Deletions that reach past the word fall on text the engine does not hold (spaces and
+    // punctuation before it), which is the same in every charset; they pass on as counted.
+    const std::size_t beyond = out.backspaces - gone;
+    const std::size_t backspaces = old_bytes.size() + beyond - same;
+    std::u32string insert = new_bytes.substr(same);
+
+    if (out.kind == Output::Kind::ReplaceThenKey) {
+        return Output::replace_then_key(backspaces, std::move(insert));
+    }
+    const bool app_deletes =
+        key.kind() == Key::Kind::Backspace && backspaces == 1 && insert.empty();
+    const bool app_types =
+        key.is_char() && backspaces == 0 && insert.size() == 1 && insert.front() == key.ch();
+    if (app_deletes || app_types) return Output::pass_through();
+    return Output::replace(backspaces, std::move(insert));
+}
+
+}  // namespace
+
+// The engine works in Unicode; in the legacy charsets only its answers are translated, so that
+// counts match the bytes on screen (one Unicode letter may be two VNI characters).
+Output Engine::process(Key key) {
+    if (!is_legacy(config.charset)) return process_unicode(key);
+
+    // Judged before the key: a Backspace that removes the last letter leaves no word behind,
+    // yet that letter may still be two characters on screen.
+    const bool backspace_in_word = key.kind() == Key::Kind::Backspace && !is_empty();
+    const std::u32string old = shown;
+    Output out = process_unicode(key);
+    if (out.kind == Output::Kind::PassThrough) {
+        if (!backspace_in_word) return out;
+        out = Output::replace(1, U"");
+    }
+    return to_legacy(out, old, key, config.charset);
+}
 
 }  // namespace lurvin_core::engine
