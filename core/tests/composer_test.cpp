@@ -113,3 +113,31 @@ TEST(VniRules, Words) {
         {"D9", "Đ"},          {"kho6ng", "không"}, {"w", "w"},       {"a s", "a s"},
     });
 }
+
+TEST(AllMethods, SameWordsInEachConvention) {
+    const struct {
+        const char* telex;
+        const char* vni;
+        const char* want;
+    } cases[] = {
+        {"tieengs", "tie6ng1", "tiếng"}, {"vieetj", "vie65t", "việt"},
+        {"dduowcj", "d9u7o75c", "được"}, {"nguowif", "ngu7o7i2", "người"},
+        {"hoawcj", "hoa8c5", "hoặc"},    {"thuowr", "thu7o73", "thuở"},
+        {"quaats", "qua6t1", "quất"},    {"giuwx", "giu74", "giữ"},
+        {"DDaays", "D9a6y1", "Đấy"},     {"khoong", "kho6ng", "không"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sim(method(Method::Telex), c.telex), c.want) << c.telex;
+        EXPECT_EQ(sim(method(Method::SimpleTelex), c.telex), c.want) << c.telex;
+        EXPECT_EQ(sim(method(Method::Vni), c.vni), c.want) << c.vni;
+    }
+}
+
+TEST(AllMethods, DoubledKeysSettleWordsThatWereNeverVietnamese) {
+    // Without English restoration: the doubled key alone gives these back.
+    expect_all(Config{}, {
+        {"isso casse corre ", "iso case core "}, {"inffo usser vissa.", "info user visa."},
+        {"cloudflare docker windows ", "cloudflare docker windows "}, {"lefft ", "left "},
+        {"coffee", "cofee"}, {"class", "class"}, {"tesst", "test"},
+    });
+}

@@ -376,3 +376,48 @@ TEST(EngineCost, AWordTakenBackFromTheLineForgetsItsRestoration) {
     type(e, "s ");
     EXPECT_FALSE(e.history.back().engine.before_restore);
 }
+
+TEST(EngineOutput, EditsAreMinimalAndTheScreenFollowsTheEngine) {
+    // For every key of many words: a Replace never deletes a character only to type it
+    // again, never stands for what the key alone would type, and the screen ends up showing
+    // exactly the engine's word.
+    const struct {
+        Method method;
+        const char* text;
+    } lines[] = {
+        {Method::Telex, "tieengs vieetj dduowcj nguowif hoawcj thuowr ddaay khoong quaats "
+                        "vieetjq\b\bs acrass bearerr ww twnw aaaa ddd DDDD HDDD \b\bx cee\bs "},
+        {Method::SimpleTelex, "tieengs vieetj w aw uww dduowcj \b\bj "},
+        {Method::Vni, "tie6ng1 vie65t d9u7o75c a66 u7o7 ho7a8 \b\b2 a11 "},
+    };
+    for (const auto& line : lines) {
+        Engine e(method(line.method));
+        std::u32string screen;
+        for (char32_t c : from_utf8(line.text)) {
+            const Key key = c == U'\b' ? Key::backspace() : ch(c);
+            const std::u32string before = screen;
+            const Output out = e.process(key);
+            const std::string where = std::string(line.text) + " at " + debug_text(key);
+            if (out.kind == Output::Kind::PassThrough) {
+                if (key.is_char()) screen.push_back(c);
+                else if (!screen.empty()) screen.pop_back();
+            } else {
+                ASSERT_LE(out.backspaces, screen.size()) << where;
+                screen.resize(screen.size() - out.backspaces);
+                if (out.kind == Output::Kind::Replace && out.backspaces > 0 && !out.insert.empty()) {
+                    EXPECT_NE(before[screen.size()], out.insert[0]) << "not minimal: " << where;
+                }
+                EXPECT_FALSE(out.kind == Output::Kind::Replace && out.backspaces == 0 &&
+                             out.insert == std::u32string(1, c))
+                    << "should pass through: " << where;
+                EXPECT_FALSE(!key.is_char() && out.backspaces == 1 && out.insert.empty())
+                    << "should pass through: " << where;
+                screen += out.insert;
+                if (out.kind == Output::Kind::ReplaceThenKey) screen.push_back(c);
+            }
+            if (!e.is_empty()) {
+                EXPECT_TRUE(screen.ends_with(e.shown)) << "screen and engine disagree: " << where;
+            }
+        }
+    }
+}

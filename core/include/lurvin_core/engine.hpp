@@ -87,8 +87,10 @@ public:
     Box& operator=(Box&&) noexcept = default;
 
     explicit operator bool() const { return p_ != nullptr; }
-    T& operator*() const { return *p_; }
-    T* operator->() const { return p_.get(); }
+    T& operator*() { return *p_; }
+    const T& operator*() const { return *p_; }
+    T* operator->() { return p_.get(); }
+    const T* operator->() const { return p_.get(); }
     void reset() { p_.reset(); }
 
 private:
@@ -153,7 +155,9 @@ struct Engine {
     // Commits the word at a boundary (`key` is the boundary character, if any).
     Output end_word(std::optional<char32_t> key);
 
-    // English restoration of the word being committed and of its neighbours.
+    // English restoration at the end of the word in progress: its own decision (its raw keys
+    // come back) and the walk over the line's history. Called by end_word after the text
+    // expansion and the deferred w.
     Restoration restoration() const;
 
     // This engine without its history: what a history entry or a before_restore needs. The
