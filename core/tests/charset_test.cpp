@@ -1,5 +1,7 @@
 #include "lurvin_core/charset.hpp"
 
+#include "support/printable.hpp"
+
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -16,6 +18,8 @@ using charset::Charset;
 using charset::decode_legacy;
 using charset::encode;
 
+using lurvin_test::printable;
+
 namespace {
 
 // Every letter of the table, spelled out independently of it, in the order the table must have.
@@ -26,19 +30,6 @@ constexpr std::u32string_view kLetters =
 constexpr Charset kAll[] = {Charset::Unicode, Charset::Composite, Charset::Tcvn3, Charset::Vni,
                             Charset::Cp1258};
 
-std::string print(std::u32string_view s) {
-    std::string out;
-    for (char32_t c : s) {
-        if (c >= 0x20 && c < 0x7F) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "<%04X>", static_cast<unsigned>(c));
-            out += buf;
-        }
-    }
-    return out;
-}
 
 // TCVN3 codes the lower case and the untoned capitals only.
 bool has_tcvn3_code(char32_t c) {
@@ -135,7 +126,7 @@ TEST(CharsetTable, TellingRows) {
         const auto rows = charset::table();
         auto row =
             std::find_if(rows.begin(), rows.end(), [&](auto& r) { return r.unicode == c.letter; });
-        ASSERT_NE(row, rows.end()) << print(std::u32string(1, c.letter));
+        ASSERT_NE(row, rows.end()) << printable(std::u32string(1, c.letter));
         EXPECT_EQ(row->tcvn3, c.tcvn3) << text::to_utf8(c.letter);
         EXPECT_EQ(row->vni, c.vni) << text::to_utf8(c.letter);
         EXPECT_EQ(row->cp1258, c.cp1258) << text::to_utf8(c.letter);
@@ -172,7 +163,7 @@ TEST(CharsetConvert, Examples) {
         {U"Việt", Charset::Unicode, U"Việt"},
     };
     for (const Case& c : encodes) {
-        EXPECT_EQ(print(encode(c.in, c.cs)), print(c.encoded))
+        EXPECT_EQ(printable(encode(c.in, c.cs)), printable(c.encoded))
             << text::to_utf8(c.in) << " in " << charset::name(c.cs);
     }
 
@@ -197,8 +188,8 @@ TEST(CharsetConvert, Examples) {
         {U"đ\u0301", Charset::Unicode, U"đ\u0301"},
     };
     for (const Case& c : decodes) {
-        EXPECT_EQ(print(decode_legacy(c.in, c.cs)), print(c.encoded))
-            << print(c.in) << " from " << charset::name(c.cs);
+        EXPECT_EQ(printable(decode_legacy(c.in, c.cs)), printable(c.encoded))
+            << printable(c.in) << " from " << charset::name(c.cs);
     }
 }
 
@@ -209,14 +200,14 @@ TEST(CharsetConvert, EveryLetterRoundTripsInEveryForm) {
             const std::u32string encoded = encode(letter, cs);
             const std::u32string expected = cs == Charset::Tcvn3 ? through_tcvn3(letter) : letter;
             EXPECT_EQ(decode_legacy(encoded, cs), expected)
-                << text::to_utf8(letter) << " in " << charset::name(cs) << " as " << print(encoded);
+                << text::to_utf8(letter) << " in " << charset::name(cs) << " as " << printable(encoded);
         }
         // Whole text: letters next to each other and next to ASCII must not run together.
         std::u32string mixed;
         for (char32_t c : kLetters)
             mixed += std::u32string(1, c) + U"a" + std::u32string(1, c) + U"Y ";
         const std::u32string expected = cs == Charset::Tcvn3 ? through_tcvn3(mixed) : mixed;
-        EXPECT_EQ(print(decode_legacy(encode(mixed, cs), cs)), print(expected))
+        EXPECT_EQ(printable(decode_legacy(encode(mixed, cs), cs)), printable(expected))
             << charset::name(cs);
     }
     // The Windows-1258 form is either the letter itself or the letter with its tone split off.

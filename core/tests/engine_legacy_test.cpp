@@ -1,5 +1,7 @@
 // Typing in the legacy charsets: the engine composes in Unicode and answers in legacy bytes.
 
+#include "support/printable.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +18,8 @@ using config::Method;
 using engine::Engine;
 using engine::Key;
 using engine::Output;
+
+using lurvin_test::printable;
 
 namespace {
 
@@ -53,19 +57,6 @@ void apply(std::u32string& screen, Key key, const Output& out) {
     if (out.kind == Output::Kind::ReplaceThenKey && key.is_char()) screen.push_back(key.ch());
 }
 
-std::string print(std::u32string_view s) {
-    std::string out;
-    for (char32_t c : s) {
-        if (c >= 0x20 && c < 0x7F) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "<%02X>", static_cast<unsigned>(c));
-            out += buf;
-        }
-    }
-    return out;
-}
 
 struct Step {
     char32_t key;
@@ -78,7 +69,7 @@ void expect_outputs(Engine engine, const std::vector<Step>& steps, const char* w
         typed.push_back(step.key);
         const Output out = engine.process(key_of(step.key));
         EXPECT_EQ(engine::debug_text(out), engine::debug_text(step.expected))
-            << what << ", after " << print(typed);
+            << what << ", after " << printable(typed);
     }
 }
 
@@ -192,8 +183,8 @@ TEST(LegacyTyping, LegacyScreenFollowsTheUnicodeScreen) {
                 const Key key = key_of(k);
                 apply(legacy_screen, key, legacy.process(key));
                 apply(unicode_screen, key, unicode.process(key));
-                ASSERT_EQ(print(legacy_screen), print(charset::encode(unicode_screen, cs)))
-                    << charset::name(cs) << ", after " << print(typed);
+                ASSERT_EQ(printable(legacy_screen), printable(charset::encode(unicode_screen, cs)))
+                    << charset::name(cs) << ", after " << printable(typed);
             }
         }
     }
@@ -201,9 +192,9 @@ TEST(LegacyTyping, LegacyScreenFollowsTheUnicodeScreen) {
 
 TEST(LegacyTyping, SimulateGivesLegacyText) {
     Engine vni(config_of(Charset::Vni));
-    EXPECT_EQ(print(engine::simulate(vni, U"Vieetj")), print(U"Vie\u00E4t"));
+    EXPECT_EQ(printable(engine::simulate(vni, U"Vieetj")), printable(U"Vie\u00E4t"));
     Engine tcvn(config_of(Charset::Tcvn3));
-    EXPECT_EQ(print(engine::simulate(tcvn, U"TIEENGS")), print(U"TI\u00D5NG"));
+    EXPECT_EQ(printable(engine::simulate(tcvn, U"TIEENGS")), printable(U"TI\u00D5NG"));
     // Composite and Windows-1258 are conversion forms only: typing in them gives Unicode.
     for (Charset cs : {Charset::Composite, Charset::Cp1258}) {
         Engine e(config_of(cs));

@@ -1,5 +1,6 @@
 #include "lurvin_core/spell.hpp"
 
+#include "lurvin_core/text.hpp"
 #include "word.hpp"
 
 #include <gtest/gtest.h>
@@ -12,16 +13,6 @@ namespace spell = lurvin_core::spell;
 
 namespace {
 
-std::string utf8(std::u32string_view s) {
-    std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) out += static_cast<char>(c);
-        else if (c < 0x800) out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-        else out += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                     static_cast<char>(0x80 | (c & 0x3F))};
-    }
-    return out;
-}
 
 int check(std::u32string_view text) {
     const auto w = word(text);
@@ -54,7 +45,7 @@ TEST(SpellCheck, GradesSyllables) {
         {U"abcdefgh", 2}, {U"nghiêngg", 2}, {U"ABCDEFGH", 1}, {U"NGHIÊNGG", 1},
         {U"ABCDEFGHIJKLMNOP", 1}, {U"ABCDEFGHIJKLMNOPQ", 2}, {U"Nghiêngg", 2}, {U"ABCDEFGh", 2},
     };
-    for (const auto& [text, grade] : cases) EXPECT_EQ(check(text), grade) << utf8(text);
+    for (const auto& [text, grade] : cases) EXPECT_EQ(check(text), grade) << lurvin_core::text::to_utf8(text);
 }
 
 TEST(SpellCheck, CapitalsWithAToneAreNoCandidates) {
@@ -81,7 +72,7 @@ TEST(SpellComplete, TellsWhereASyllableMayEnd) {
     };
     for (const auto& [text, complete] : cases) {
         const auto w = word(text);
-        EXPECT_EQ(spell::is_complete(w.letters, w.tone), complete) << utf8(text);
+        EXPECT_EQ(spell::is_complete(w.letters, w.tone), complete) << lurvin_core::text::to_utf8(text);
     }
 }
 
@@ -92,6 +83,6 @@ TEST(SpellAbbrev, RecognisesCapitalAbbreviationsWithStroke) {
     };
     for (const auto& [text, abbrev] : cases) {
         const auto w = word(text);
-        EXPECT_EQ(spell::is_caps_stroke_abbrev(w.letters, w.tone), abbrev) << utf8(text);
+        EXPECT_EQ(spell::is_caps_stroke_abbrev(w.letters, w.tone), abbrev) << lurvin_core::text::to_utf8(text);
     }
 }

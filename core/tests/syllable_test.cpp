@@ -1,5 +1,6 @@
 #include "lurvin_core/syllable.hpp"
 
+#include "lurvin_core/text.hpp"
 #include "word.hpp"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,6 @@ using lurvin_test::word;
 
 namespace {
 
-std::string utf8(std::u32string_view s) {
-    std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) out += static_cast<char>(c);
-        else if (c < 0x800) out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-        else out += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                     static_cast<char>(0x80 | (c & 0x3F))};
-    }
-    return out;
-}
 
 std::u32string normalized(std::u32string_view text) {
     auto w = word(text);
@@ -54,14 +45,14 @@ TEST(SyllableParse, SplitsInitialNucleusFinal) {
         const auto s = syllable::parse(w.letters);
         const std::span<const Letter> all(w.letters);
         EXPECT_EQ(letter::plain_text(all.first(s.vowel_begin)), lurvin_core::letter::plain_text(word(c.initial).letters))
-            << utf8(c.text);
+            << lurvin_core::text::to_utf8(c.text);
         EXPECT_EQ(letter::plain_text(all.subspan(s.vowel_begin, s.nucleus_size())),
                   letter::plain_text(word(c.nucleus).letters))
-            << utf8(c.text);
+            << lurvin_core::text::to_utf8(c.text);
         EXPECT_EQ(letter::plain_text(all.subspan(s.vowel_end)), letter::plain_text(word(c.final_).letters))
-            << utf8(c.text);
+            << lurvin_core::text::to_utf8(c.text);
         EXPECT_EQ(s.len, w.letters.size());
-        EXPECT_EQ(s.well_formed, c.well_formed) << utf8(c.text);
+        EXPECT_EQ(s.well_formed, c.well_formed) << lurvin_core::text::to_utf8(c.text);
     }
 }
 
@@ -72,7 +63,7 @@ TEST(SyllableNormalize, RepairsTheHornsOfUo) {
         {U"ngưo", U"ngưo"}, {U"thưô", U"thuơ"},   {U"tưo", U"tưo"},    {U"ươ", U"ươ"},
         {U"thươ", U"thuơ"}, {U"ưôn", U"ưôn"},     {U"mươi", U"mươi"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(normalized(in), out) << utf8(in);
+    for (const auto& [in, out] : cases) EXPECT_EQ(normalized(in), out) << lurvin_core::text::to_utf8(in);
 }
 
 TEST(SyllableNormalize, HornRepairDropsTheKeyOfTheU) {
@@ -104,8 +95,8 @@ TEST(SyllableRender, PlacesTheToneInBothStyles) {
     };
     for (const Case& c : cases) {
         const auto w = word(c.plain);
-        EXPECT_EQ(syllable::render(w.letters, c.tone, ToneStyle::Traditional), c.traditional) << utf8(c.plain);
-        EXPECT_EQ(syllable::render(w.letters, c.tone, ToneStyle::Modern), c.modern) << utf8(c.plain);
+        EXPECT_EQ(syllable::render(w.letters, c.tone, ToneStyle::Traditional), c.traditional) << lurvin_core::text::to_utf8(c.plain);
+        EXPECT_EQ(syllable::render(w.letters, c.tone, ToneStyle::Modern), c.modern) << lurvin_core::text::to_utf8(c.plain);
     }
 }
 

@@ -9,35 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_home.hpp"
+
 namespace fs = std::filesystem;
 using namespace lurvin_prefs::autostart;
+using lurvin_prefs::testing::slurp;
+using lurvin_prefs::testing::spit;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-
 class Plist : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() /
-                ("lurvin-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        plist_ = root_ / "Library" / "LaunchAgents" / "agent.plist";
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     // A program file that exists.
     fs::path program(const std::string& name) {
         const fs::path p = root_ / name;
@@ -45,8 +27,9 @@ protected:
         return p;
     }
 
-    fs::path root_;
-    fs::path plist_;
+    lurvin_prefs::testing::TempDir dir_;
+    fs::path root_ = dir_.path();
+    fs::path plist_ = root_ / "Library" / "LaunchAgents" / "agent.plist";
 };
 
 }  // namespace
@@ -163,11 +146,8 @@ TEST_F(Plist, SwitchFailsWithoutPathsOrWhenTheListCannotGo) {
 }
 
 TEST_F(Plist, PathFollowsHome) {
-    const char* saved = std::getenv("HOME");
-    const std::string old = saved ? saved : "";
-
-    ::setenv("HOME", root_.c_str(), 1);
-    const fs::path expected = root_ / "Library/LaunchAgents/io.github.lurvin.inputmethod.plist";
+    const lurvin_prefs::testing::TempHome home;
+    const fs::path expected = home.path() / "Library/LaunchAgents/io.github.lurvin.inputmethod.plist";
     EXPECT_EQ(imp::plist_path(), expected);
     EXPECT_FALSE(is_enabled());
     EXPECT_TRUE(imp::set("/x/lurvin"));
@@ -181,6 +161,4 @@ TEST_F(Plist, PathFollowsHome) {
     ::unsetenv("HOME");
     EXPECT_EQ(imp::plist_path(), std::nullopt);
     EXPECT_FALSE(set_enabled(true));
-
-    if (saved) ::setenv("HOME", old.c_str(), 1);
 }

@@ -12,35 +12,21 @@
 #include <gtest/gtest.h>
 
 #include "lurvin_prefs/process.hpp"
+#include "temp_home.hpp"
 
 namespace fs = std::filesystem;
 using namespace lurvin_prefs;
 using engine::Status;
+using lurvin_prefs::testing::slurp;
+using lurvin_prefs::testing::spit;
 
 namespace {
 
 class TempFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() /
-                ("lurvin-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
-    fs::path root_;
+    lurvin_prefs::testing::TempDir dir_;
+    fs::path root_ = dir_.path();
 };
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 // Whether a forked process can take the lock; the lock must hold across processes too.
 bool other_process_takes_lock(const fs::path& folder) {
@@ -145,21 +131,17 @@ TEST_F(Leftovers, OnlyTheTwoOldExecutablesAreRemoved) {
 }
 
 TEST_F(Lock, LivesBesideTheSettingsFileUnderHome) {
-    const char* saved = std::getenv("HOME");
-    const std::string old = saved ? saved : "";
-
-    ::setenv("HOME", root_.c_str(), 1);
     {
-        auto lock = engine::acquire_lock();
-        ASSERT_TRUE(lock);
-        EXPECT_TRUE(fs::exists(root_ / "Library/Application Support/lurvin/lurvin.lock"));
-        EXPECT_EQ(engine::is_running(), Status::Running);
+        const lurvin_prefs::testing::TempHome home;
+        {
+            auto lock = engine::acquire_lock();
+            ASSERT_TRUE(lock);
+            EXPECT_TRUE(fs::exists(home.settings_dir() / "lurvin.lock"));
+            EXPECT_EQ(engine::is_running(), Status::Running);
+        }
+        EXPECT_EQ(engine::is_running(), Status::NotRunning);
+        ::unsetenv("HOME");
+        EXPECT_FALSE(engine::acquire_lock());
+        EXPECT_EQ(engine::is_running(), Status::Unknown);
     }
-    EXPECT_EQ(engine::is_running(), Status::NotRunning);
-
-    ::unsetenv("HOME");
-    EXPECT_FALSE(engine::acquire_lock());
-    EXPECT_EQ(engine::is_running(), Status::Unknown);
-
-    if (saved) ::setenv("HOME", old.c_str(), 1);
 }
