@@ -421,3 +421,54 @@ TEST(EngineOutput, EditsAreMinimalAndTheScreenFollowsTheEngine) {
         }
     }
 }
+
+TEST(EngineOutput, RandomTypingKeepsScreenAndEngineInStep) {
+    // Seeded and short: every option, every key kind, and the screen applied exactly as the
+    // input method applies it must always end with the engine's word.
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const std::u32string alphabet = U"aeiouydwsfrxjzcgnhtqkAEODWS0123456789[]{} .,!?";
+    for (int round = 0; round < 60; ++round) {
+        Config c;
+        c.method = static_cast<Method>(next(3));
+        c.tone_style = static_cast<lurvin_core::config::ToneStyle>(next(2));
+        for (bool* flag : {&c.spell_check, &c.w_as_u, &c.defer_w, &c.auto_restore,
+                           &c.restore_double_letters, &c.english_words, &c.english_context,
+                           &c.bracket_keys, &c.quick_telex, &c.quick_consonants, &c.esc_restore,
+                           &c.auto_capitalize, &c.ctrl_verbatim, &c.use_macros}) {
+            *flag = next(2) == 1;
+        }
+        if (next(2)) c.macros.insert(U"vn", U"Việt Nam");
+        Engine e(c);
+        std::u32string screen;
+        for (int i = 0; i < 300; ++i) {
+            const std::uint32_t r = next(100);
+            const Key key = r < 8    ? Key::backspace()
+                            : r < 9  ? Key::escape()
+                            : r < 10 ? Key::verbatim()
+                            : r < 11 ? Key::boundary()
+                            : r < 12 ? Key::abort()
+                                     : ch(alphabet[next(alphabet.size())]);
+            if (key == Key::abort()) screen.clear();  // the caret moves elsewhere
+            const Output out = e.process(key);
+            if (out.kind == Output::Kind::PassThrough) {
+                if (key.is_char()) screen.push_back(key.ch());
+                else if (key == Key::backspace() && !screen.empty()) screen.pop_back();
+            } else {
+                ASSERT_LE(out.backspaces, screen.size()) << debug_text(out);
+                screen.resize(screen.size() - out.backspaces);
+                screen += out.insert;
+                if (out.kind == Output::Kind::ReplaceThenKey && key.is_char()) {
+                    screen.push_back(key.ch());
+                }
+            }
+            if (key == Key::boundary()) screen.clear();  // a new line
+            ASSERT_TRUE(screen.ends_with(e.shown))
+                << "round " << round << " key " << i << ": screen \"" << to_utf8(screen)
+                << "\" engine \"" << to_utf8(e.shown) << "\"";
+        }
+    }
+}
