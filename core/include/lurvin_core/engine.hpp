@@ -159,6 +159,9 @@ struct Engine {
     // come back) and the walk over the line's history. Called by end_word after the text
     // expansion and the deferred w.
     Restoration restoration() const;
+    // The raw keys when they spell an ambiguous English word but show something else
+    // ("this" shown as "thí"); needs a word typed from scratch.
+    std::optional<std::u32string> ambiguous_typed() const;
 
     // This engine without its history: what a history entry or a before_restore needs. The
     // engines it holds are history-free too, so a copy never grows with the line.
