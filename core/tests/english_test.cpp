@@ -45,7 +45,7 @@ TEST(EnglishLists, SortedUniqueLowerCaseAndEveryWordFound) {
                 return c >= 'a' && c <= 'z';
             })) << w;
             EXPECT_TRUE(l.contains(wide(w))) << l.name << ": " << w;
-            // A prefix or an extension of a word is another word.
+            // A longer word that begins with a listed one is not listed.
             const std::string longer = std::string(w) + "z";
             EXPECT_FALSE(l.contains(wide(longer))) << l.name << ": " << longer;
         }
