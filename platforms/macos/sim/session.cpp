@@ -354,33 +354,29 @@ void Session::set_alert_answer(
 // ---- Threads.
 
 bool Session::thread_spawn(std::string name, std::function<void()> body) {
-    {
-        std::lock_guard lock(s_->mu);
-        if (s_->spawn_fails || s_->shutting_down) return false;
-        ++s_->running;
-        ++s_->live_spawned;
-    }
+    std::lock_guard lock(s_->mu);
+    if (s_->spawn_fails || s_->shutting_down) return false;
     try {
-        std::thread([this, name, body = std::move(body)] {
-            {
-                std::lock_guard lock(s_->mu);
-                auto& rec = s_->self();
-                rec = ThreadRec{};
-                rec.name = name;
-                rec.tracked = true;
-            }
+        // The new thread's first step waits for this lock, so it is known (and counted as
+        // running) before it runs.
+        std::thread thread([this, name, body = std::move(body)] {
+            { std::lock_guard start(s_->mu); }
             if (!name.empty()) pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
             body();
-            std::lock_guard lock(s_->mu);
+            std::lock_guard end(s_->mu);
             s_->threads.erase(std::this_thread::get_id());
             --s_->running;
             --s_->live_spawned;
             s_->cv.notify_all();
-        }).detach();
+        });
+        auto& rec = s_->threads[thread.get_id()];
+        rec = ThreadRec{};
+        rec.name = std::move(name);
+        rec.tracked = true;
+        ++s_->running;
+        ++s_->live_spawned;
+        thread.detach();
     } catch (const std::system_error&) {
-        std::lock_guard lock(s_->mu);
-        --s_->running;
-        --s_->live_spawned;
         return false;
     }
     return true;
