@@ -137,6 +137,7 @@ struct Session::State {
     std::vector<bool> menu_autoenables;
     std::vector<MenuItemState> items;
     std::vector<ImageState> images;
+    std::vector<std::string> windows;  // titles; a text view's handle is its window's index + 1
     std::set<std::string> executables;
     std::map<std::int32_t, ChildState> children;
     std::int32_t next_child = 20000;

@@ -117,23 +117,28 @@ platform::TapPort* Session::State::active_tap(std::uint32_t type) const {
 bool Session::State::loops_idle() const {
     return std::all_of(loops.begin(), loops.end(), [](const auto& entry) {
         const auto& loop = *entry.second;
-        return !loop.busy && (loop.queue.empty() || !loop.running);
+        return !loop.busy && loop.queue.empty();
     });
 }
 
 // ---- The event stream.
 
-// Hands an event to the tap: queued for the run loop that services it, or handled on the
-// calling thread when no run loop runs it. Called with the lock held; may release it.
+// Hands an event to the tap: queued for the run loop it was added to (the events wait there
+// until that loop runs, as they wait in the tap's port), or handled on the calling thread when
+// it belongs to no run loop. Called with the lock held; may release it.
 void Session::State::to_tap(std::unique_lock<std::mutex>& lock, platform::TapPort* tap,
                             Event event) {
     auto& s = *this;
-    if (tap->loop && tap->loop->running) {
+    if (tap->loop && !tap->loop->stop) {
         tap->loop->queue.emplace_back(tap, std::move(event));
         if (auto it = s.threads.find(tap->loop->owner); it != s.threads.end()) {
             s.unpark(it->second);
         }
         s.cv.notify_all();
+        return;
+    }
+    if (tap->loop) {  // its run loop has stopped: the tap no longer sees anything
+        if (event.type < et::tap_disabled_by_timeout && s.front) s.deliver(*s.front, std::move(event));
         return;
     }
     lock.unlock();
@@ -489,6 +494,45 @@ void Session::activate_ignoring_other_apps() {
         s_->front = s_->options.pid;
         s_->notify_observers(platform::Notification::application_activated);
     }
+}
+
+// The program's own window: its text view is the focused field of this process's application.
+std::optional<platform::TextView> Session::window_with_text_view(std::string_view title, double,
+                                                                 double) {
+    std::lock_guard lock(s_->mu);
+    const auto pid = s_->options.pid;
+    if (!s_->app(pid)) {
+        auto& a = s_->apps[pid];
+        a.spec.pid = pid;
+        a.spec.bundle_identifier = s_->options.bundle_identifier;
+        a.spec.name = "Lurvin";
+        a.spec.executable = s_->options.executable;
+    }
+    s_->windows.emplace_back(title);
+    if (s_->front != pid) {
+        s_->front = pid;
+        s_->notify_observers(platform::Notification::application_activated);
+    }
+    return platform::TextView{static_cast<std::uint32_t>(s_->windows.size())};
+}
+
+std::u16string Session::text_view_string(platform::TextView view) {
+    std::lock_guard lock(s_->mu);
+    auto* a = s_->app(s_->options.pid);
+    if (!a || view.id == 0 || view.id > s_->windows.size()) return {};
+    return a->field.text();
+}
+
+void Session::text_view_set_string(platform::TextView view, std::u16string_view text) {
+    std::lock_guard lock(s_->mu);
+    auto* a = s_->app(s_->options.pid);
+    if (!a || view.id == 0 || view.id > s_->windows.size()) return;
+    a->field.set_text(std::u16string(text));
+}
+
+std::vector<std::string> Session::window_titles() const {
+    std::lock_guard lock(s_->mu);
+    return s_->windows;
 }
 
 std::optional<std::string> Session::own_bundle_identifier() { return s_->options.bundle_identifier; }

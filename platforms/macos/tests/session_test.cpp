@@ -115,6 +115,26 @@ TEST(SessionMainQueue, SyncFromAnotherThreadRunsWhileAnAlertIsOpen) {
     EXPECT_EQ(s.alerts()[0].buttons[1], "Không nhắc lại");
 }
 
+TEST(SessionMainQueue, RealTimeRunLoopFiresTimersUntilTerminated) {
+    Session::Options options;
+    options.virtual_time = false;
+    Session s(options);
+    struct Quit : platform::Target {
+        explicit Quit(Session& s) : session(s) {}
+        void perform(std::string_view, const platform::Sender&) override {
+            if (++fired == 3) session.terminate();
+        }
+        bool should_handle_reopen(bool) override { return false; }
+        Session& session;
+        int fired = 0;
+    } quit(s);
+    s.timer_schedule(0.005, &quit, "tick:", true);
+    const auto start = s.now();
+    s.run_main_loop();
+    EXPECT_EQ(quit.fired, 3);
+    EXPECT_GE(s.now() - start, 15ms);
+}
+
 TEST(SessionMainQueue, ScriptedAnswerAndAsyncWork) {
     Session s;
     s.set_alert_answer([](const platform::Alert& a) -> std::optional<std::int32_t> {
@@ -185,6 +205,7 @@ TEST(SessionTap, PostedEventsReachTheApplicationBeforeThePassedEvent) {
     ASSERT_NE(tap.tap, nullptr);
     s.type(u"abc");
     EXPECT_EQ(s.field(kEditor).text(), u"á-bc");
+    EXPECT_EQ(s.tap_posted().size(), 2u);
     EXPECT_EQ(seen, (std::vector<std::uint32_t>{et::key_down, et::key_down, et::key_down}))
         << "key releases are not in the mask";
 
@@ -324,6 +345,20 @@ TEST(SessionShell, MenuClicksReachTheTargetWithTheirTag) {
     ASSERT_EQ(r.calls.size(), 1u);
     EXPECT_EQ(r.calls[0].selector, "charset:");
     EXPECT_EQ(r.calls[0].tag, 2);
+}
+
+TEST(SessionShell, OwnWindowTakesTheKeysWhenInFront) {
+    Session s;
+    add_editor(s);
+    const auto view = s.window_with_text_view("Lurvin: test gõ nhanh (đừng chạm bàn phím)", 640, 220);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(s.frontmost_application()->pid, s.own_pid());
+    s.type(u"Xin chao");
+    EXPECT_EQ(s.text_view_string(*view), u"Xin chao");
+    s.text_view_set_string(*view, u"");
+    s.press(0, platform::flag::shift);
+    EXPECT_EQ(s.text_view_string(*view), u"A");
+    EXPECT_EQ(s.field(kEditor).text(), u"") << "the editor is behind";
 }
 
 TEST(SessionShell, ImagesComeOnlyFromPng) {

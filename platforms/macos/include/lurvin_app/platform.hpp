@@ -125,6 +125,7 @@ struct MenuItem { std::uint32_t id = 0; };
 struct Image { std::uint32_t id = 0; };
 struct StatusItem { std::uint32_t id = 0; };
 struct Timer { std::uint32_t id = 0; };
+struct TextView { std::uint32_t id = 0; };
 
 struct Alert {
     std::string message;
@@ -213,6 +214,12 @@ public:
     virtual void image_set_size(Image image, double width, double height) = 0;
     virtual void image_set_template(Image image, bool on) = 0;
     virtual std::int32_t alert_run(const Alert& alert) = 0;  // modal; alert_first_button + index
+    // A titled, closable window of this application holding one plain text view (spelling
+    // correction and every substitution off), made first responder, centred and brought front.
+    virtual std::optional<TextView> window_with_text_view(std::string_view title, double width,
+                                                          double height) = 0;
+    virtual std::u16string text_view_string(TextView view) = 0;
+    virtual void text_view_set_string(TextView view, std::u16string_view text) = 0;
     virtual std::optional<RunningApplication> frontmost_application() = 0;
     virtual std::optional<RunningApplication> running_application(std::int32_t pid) = 0;
     virtual bool activate_application(std::int32_t pid, std::uint64_t options) = 0;

@@ -203,6 +203,11 @@ public:
     void image_set_size(platform::Image image, double width, double height) override;
     void image_set_template(platform::Image image, bool on) override;
     std::int32_t alert_run(const platform::Alert& alert) override;
+    std::optional<platform::TextView> window_with_text_view(std::string_view title, double width,
+                                                            double height) override;
+    std::u16string text_view_string(platform::TextView view) override;
+    void text_view_set_string(platform::TextView view, std::u16string_view text) override;
+    std::vector<std::string> window_titles() const;
     std::optional<platform::RunningApplication> frontmost_application() override;
     std::optional<platform::RunningApplication> running_application(std::int32_t pid) override;
     bool activate_application(std::int32_t pid, std::uint64_t options) override;
