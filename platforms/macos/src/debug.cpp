@@ -98,14 +98,12 @@ std::optional<std::u16string> focused_text(platform::Platform& platform) {
 std::u32string lossy(std::u16string_view units) {
     std::u32string out;
     for (std::size_t i = 0; i < units.size(); ++i) {
-        const auto piece = units.substr(i, 2);
-        if (auto two = platform::from_utf16(piece); two && two->size() == 1 && piece.size() == 2) {
-            out += *two;
-            ++i;
-        } else if (auto one = platform::from_utf16(units.substr(i, 1))) {
-            out += *one;
+        const char32_t u = units[i];
+        const bool high = u >= 0xD800 && u <= 0xDBFF;
+        if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            out.push_back(0x10000 + ((u - 0xD800) << 10) + (units[++i] - 0xDC00));
         } else {
-            out += U'\uFFFD';
+            out.push_back(u >= 0xD800 && u <= 0xDFFF ? U'\uFFFD' : u);
         }
     }
     return out;
