@@ -1,0 +1,61 @@
+#include "lurvin_settings/lib.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "lurvin_prefs/autostart.hpp"
+#include "lurvin_prefs/ime.hpp"
+#include "lurvin_prefs/process.hpp"
+#include "lurvin_settings/frame.hpp"
+
+namespace lurvin_settings {
+
+namespace prefs = lurvin_prefs;
+
+const PageInfo& info(Page page) { return PAGES[static_cast<std::size_t>(page)]; }
+
+std::optional<Page> page_from_slug(std::string_view slug) {
+    if (slug == "charset") return Page::Convert;
+    for (const auto& p : PAGES)
+        if (p.slug == slug) return p.page;
+    return std::nullopt;
+}
+
+World World::system() {
+    World w;
+    w.reload = [] { return prefs::settings::Settings::reload(); };
+    w.save = [](const prefs::settings::Settings& s) { return s.save(); };
+    w.engine_status = [] { return prefs::engine::is_running(); };
+    w.autostart_enabled = [] { return prefs::autostart::is_enabled(); };
+    w.set_autostart = [](bool on) { return prefs::autostart::set_enabled(on); };
+    w.process_names = [] { return prefs::ime::process_names(); };
+    w.spawn = [](const std::string& program, const std::vector<std::string>& args) {
+        return prefs::process::spawn_detached(program, args).error;
+    };
+    w.engine_exe = [] { return prefs::engine::exe_path(); };
+    w.env = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (!value) return std::nullopt;
+        return std::string(value);
+    };
+    return w;
+}
+
+SettingsApp::SettingsApp(Page start, std::optional<std::uint64_t> doc_number, bool found_release,
+                         World w)
+    : doc(doc_number), update_available(found_release), page(start), world(std::move(w)) {
+    settings = world.reload().value_or(prefs::settings::Settings{});
+    autostart = world.autostart_enabled();
+    engine_running = world.engine_status();
+}
+
+void SettingsApp::launch_engine() {
+    int error = ENOENT;
+    if (auto exe = world.engine_exe()) {
+        auto launch = frame::launch_command(*exe);
+        error = world.spawn(launch.program, launch.args);
+    }
+    if (error != 0) notice = "Không khởi động được bộ gõ: " + prefs::process::error_text(error);
+}
+
+}  // namespace lurvin_settings

@@ -1,0 +1,245 @@
+#include "lurvin_settings/theme.hpp"
+
+#include <imgui.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "lurvin_core/text.hpp"
+
+namespace lurvin_settings::theme {
+
+bool DARK = false;
+
+Rgba colour(Palette p, bool dark) {
+    const auto i = static_cast<std::size_t>(p);
+    return dark ? DARK_COLOURS[i] : LIGHT[i];
+}
+
+Rgba colour(Palette p) { return colour(p, DARK); }
+
+Rgba scaled(Rgba c, float factor) {
+    auto f = [factor](std::uint8_t v) {
+        return static_cast<std::uint8_t>(std::lround(std::min(255.f, v * factor)));
+    };
+    return {f(c.r), f(c.g), f(c.b), f(c.a)};
+}
+
+bool is_dark(lurvin_prefs::settings::Appearance appearance, std::optional<bool> system_dark) {
+    using lurvin_prefs::settings::Appearance;
+    switch (appearance) {
+    case Appearance::Light: return false;
+    case Appearance::Dark: return true;
+    case Appearance::System: break;
+    }
+    return system_dark.value_or(false);
+}
+
+std::optional<FontFiles> choose_fonts(const std::optional<std::string>& windir,
+                                      const std::function<bool(const std::string&)>& readable) {
+    const std::string win = windir.value_or("C:\\Windows");
+    const struct {
+        std::string regular;
+        std::vector<std::string> bold;
+    } pairs[] = {
+        {win + "\\Fonts\\segoeui.ttf", {win + "\\Fonts\\seguisb.ttf", win + "\\Fonts\\segoeuib.ttf"}},
+        {"/System/Library/Fonts/Supplemental/Arial.ttf",
+         {"/System/Library/Fonts/Supplemental/Arial Bold.ttf"}},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+         {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"}},
+    };
+    for (const auto& pair : pairs) {
+        if (!readable(pair.regular)) continue;
+        FontFiles files{pair.regular, std::nullopt};
+        for (const auto& bold : pair.bold)
+            if (readable(bold)) {
+                files.bold = bold;
+                break;
+            }
+        return files;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+ImVec4 vec(Palette p, bool dark) {
+    const Rgba c = colour(p, dark);
+    return ImVec4(c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f);
+}
+
+// Dear ImGui draws a font at the size it was rasterised, so each family is loaded at a few
+// sizes and every text is drawn from the nearest one, scaled to its exact size.
+// The body size first: the first font added is ImGui's default for its own widgets.
+constexpr float PROPORTIONAL_SIZES[] = {13.5f, 12.f, 15.f, 18.f, 22.f, 26.f};
+constexpr float MONOSPACE_SIZES[] = {12.5f};
+
+struct Loaded {
+    std::vector<ImFont*> proportional, bold, monospace;
+};
+Loaded LOADED;
+
+// The file bytes live as long as the atlas that reads them.
+std::vector<std::string>& font_data() {
+    static std::vector<std::string> data;
+    return data;
+}
+
+std::optional<std::string> read_whole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || bytes.empty()) return std::nullopt;
+    return bytes;
+}
+
+// Vietnamese, and the punctuation, arrows and symbols of the sidebar and the pages.
+const ImWchar* ui_ranges() {
+    static const ImWchar ranges[] = {
+        0x0020, 0x00FF, 0x0102, 0x0103, 0x0110, 0x0111, 0x0128, 0x0129, 0x0168, 0x0169,
+        0x01A0, 0x01A1, 0x01AF, 0x01B0, 0x0300, 0x0323, 0x1EA0, 0x1EF9, 0x2000, 0x206F,
+        0x2100, 0x21FF, 0x2300, 0x23FF, 0x25A0, 0x27FF, 0xFFFD, 0xFFFD, 0,
+    };
+    return ranges;
+}
+// What the built-in monospace font lacks and the user-interface font fills in.
+const ImWchar* fallback_ranges() {
+    static const ImWchar ranges[] = {
+        0x0100, 0x01FF, 0x0300, 0x0323, 0x1EA0, 0x1EF9, 0x2000, 0x206F, 0x2100, 0x21FF,
+        0x2300, 0x23FF, 0x25A0, 0x27FF, 0xFFFD, 0xFFFD, 0,
+    };
+    return ranges;
+}
+
+ImFont* add_ttf(const std::string& data, float size, const ImWchar* ranges, bool merge) {
+    ImFontConfig config;
+    config.FontDataOwnedByAtlas = false;
+    config.MergeMode = merge;
+    config.OversampleH = 2;
+    config.OversampleV = 2;
+    return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<char*>(data.data()),
+                                                       static_cast<int>(data.size()), size,
+                                                       &config, ranges);
+}
+
+ImFont* add_builtin(float size) {
+    ImFontConfig config;
+    config.SizePixels = size;
+    return ImGui::GetIO().Fonts->AddFontDefault(&config);
+}
+
+void install_fonts(const std::optional<FontFiles>& files) {
+    auto& data = font_data();
+    data.clear();
+    data.reserve(2);
+    const std::string* regular = nullptr;
+    const std::string* bold = nullptr;
+    if (files) {
+        if (auto bytes = read_whole(files->regular)) {
+            data.push_back(std::move(*bytes));
+            regular = &data.back();
+        }
+        if (regular && files->bold) {
+            if (auto bytes = read_whole(*files->bold)) {
+                data.push_back(std::move(*bytes));
+                bold = &data.back();
+            }
+        }
+    }
+    ImGui::GetIO().Fonts->Clear();
+    LOADED = {};
+    for (float size : PROPORTIONAL_SIZES) {
+        LOADED.proportional.push_back(regular ? add_ttf(*regular, size, ui_ranges(), false)
+                                              : add_builtin(size));
+    }
+    for (float size : PROPORTIONAL_SIZES) {
+        if (bold) {
+            LOADED.bold.push_back(add_ttf(*bold, size, ui_ranges(), false));
+            add_ttf(*regular, size, ui_ranges(), true);
+        } else {
+            LOADED.bold.push_back(regular ? add_ttf(*regular, size, ui_ranges(), false)
+                                          : add_builtin(size));
+        }
+    }
+    for (float size : MONOSPACE_SIZES) {
+        LOADED.monospace.push_back(add_builtin(size));
+        if (regular) add_ttf(*regular, size, fallback_ranges(), true);
+    }
+    ImGui::GetIO().Fonts->Build();
+}
+
+std::optional<std::string> windir() {
+    const char* value = std::getenv("WINDIR");
+    if (!value) return std::nullopt;
+    std::string text(value);
+    if (!lurvin_core::text::is_valid_utf8(text)) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+bool readable(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return static_cast<bool>(in);
+}
+
+ImFont* font(Family family, float size) {
+    const auto& list = family == Family::Bold        ? LOADED.bold
+                       : family == Family::Monospace ? LOADED.monospace
+                                                     : LOADED.proportional;
+    ImFont* best = nullptr;
+    for (ImFont* f : list)
+        if (!best || std::fabs(f->FontSize - size) < std::fabs(best->FontSize - size)) best = f;
+    return best ? best : ImGui::GetFont();
+}
+
+void apply_visuals(bool dark) {
+    ImGuiStyle& style = ImGui::GetStyle();
+    if (dark)
+        ImGui::StyleColorsDark(&style);
+    else
+        ImGui::StyleColorsLight(&style);
+    ImVec4* c = style.Colors;
+    c[ImGuiCol_WindowBg] = vec(Palette::panel, dark);
+    c[ImGuiCol_ChildBg] = ImVec4(0, 0, 0, 0);
+    c[ImGuiCol_PopupBg] = vec(Palette::surface, dark);
+    c[ImGuiCol_FrameBg] = vec(Palette::surface, dark);
+    c[ImGuiCol_FrameBgHovered] = vec(Palette::faint, dark);
+    c[ImGuiCol_FrameBgActive] = vec(Palette::surface, dark);
+    c[ImGuiCol_TableRowBgAlt] = vec(Palette::faint, dark);
+    c[ImGuiCol_TextSelectedBg] = vec(Palette::accent_soft, dark);
+    c[ImGuiCol_Header] = vec(Palette::accent_soft, dark);
+    c[ImGuiCol_HeaderHovered] = vec(Palette::hover, dark);
+    c[ImGuiCol_Border] = vec(Palette::border, dark);
+    c[ImGuiCol_Separator] = vec(Palette::border, dark);
+    c[ImGuiCol_Text] = vec(Palette::text, dark);
+    c[ImGuiCol_TextDisabled] = vec(Palette::muted, dark);
+    c[ImGuiCol_Button] = vec(Palette::surface, dark);
+    c[ImGuiCol_ButtonHovered] = vec(Palette::faint, dark);
+    c[ImGuiCol_ButtonActive] = vec(Palette::hover, dark);
+    c[ImGuiCol_CheckMark] = vec(Palette::accent, dark);
+    c[ImGuiCol_NavHighlight] = vec(Palette::accent, dark);
+    c[ImGuiCol_ScrollbarBg] = ImVec4(0, 0, 0, 0);
+}
+
+void install() {
+    install_fonts(choose_fonts(windir(), readable));
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.ItemSpacing = ImVec2(10, 8);
+    style.FramePadding = ImVec2(14, 6);
+    style.FrameRounding = 8;
+    style.FrameBorderSize = 1;
+    style.WindowPadding = ImVec2(0, 0);
+    style.WindowBorderSize = 0;
+    style.WindowRounding = 0;
+    style.ChildRounding = 0;
+    style.ScrollbarSize = 10;
+    style.ScrollbarRounding = 8;
+    style.GrabRounding = 8;
+    apply_visuals(DARK);
+}
+
+}  // namespace lurvin_settings::theme
