@@ -1,0 +1,285 @@
+#pragma once
+// Drives an engine with a run of keys decoded from arbitrary bytes, applies every output to a
+// model of the screen, and checks what a host relies on:
+//  (a) applying the outputs gives the text of `simulate`, and the screen ends with the word
+//      the engine believes it shows;
+//  (b) the engine never deletes text it did not type: the screen starts with older text, and
+//      only the user's own passed-through Backspaces may reach into it;
+//  (c) no output deletes more than was typed since the engine was last reset;
+// and that a copy of the engine answers like the original from then on.
+// Used by the fuzz target and by the test that replays its seeds.
+
+#include "lurvin_core/charset.hpp"
+#include "lurvin_core/config.hpp"
+#include "lurvin_core/engine.hpp"
+#include "lurvin_core/macros.hpp"
+#include "lurvin_core/text.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lurvin_test {
+
+using lurvin_core::config::Config;
+using lurvin_core::engine::Engine;
+using lurvin_core::engine::Key;
+using lurvin_core::engine::Output;
+
+struct EngineCase {
+    Config config;
+    std::u32string before;     // text on screen before the engine existed
+    std::vector<Key> keys;
+    std::size_t copy_at = 0;   // the engine is copied before this key
+};
+
+namespace detail {
+
+inline constexpr std::array<char32_t, 16> kOtherChars{
+    U'é', U'ư', U'Đ', U'ñ', U'ß', U'中', U'\u0301', U'\U0001F600',
+    U'ệ', U'İ', U'\u00A0', U'٣', U'\uFFFD', U'\U0010FFFF', U'ǅ', U'Ơ'};
+
+inline constexpr std::array<std::u32string_view, 6> kBefore{
+    U"", U"xin chào ", U"việt", U"abc ", U"Tiếng Việt. ", U"x"};
+
+struct MacroRow {
+    std::u32string_view key;
+    std::u32string_view text;
+};
+inline constexpr std::array<MacroRow, 8> kMacros{{
+    {U"vn", U"Việt Nam"},
+    {U"k", U"không"},
+    {U"đc", U"được"},
+    {U"tks", U"cảm ơn bạn"},
+    {U"a", U"ß"},
+    {U"dc", U"ĐC"},
+    {U"hcm", U"Hồ Chí Minh"},
+    {U"x", U"x y"},
+}};
+
+inline Key key_of(std::uint8_t b) {
+    switch (b) {
+    case 0x01: return Key::abort();
+    case 0x02: return Key::verbatim();
+    case 0x08: return Key::backspace();
+    case 0x0A: return Key::boundary();
+    case 0x1B: return Key::escape();
+    default: break;
+    }
+    if (b >= 0x80) {
+        return Key::character(kOtherChars[b & 15]);
+    }
+    return Key::character(b);
+}
+
+inline bool bit(std::uint32_t bits, int n) { return ((bits >> n) & 1) != 0; }
+
+}  // namespace detail
+
+// Typing into TCVN3 and VNI Windows is not wired into Engine::process yet; until it is, those
+// charsets are exercised as Unicode.
+inline constexpr bool kLegacyTyping = false;
+
+// Bytes 0 to 3 choose the options, the text before and the expansion list; byte 4 where the
+// engine is copied; every further byte is one key: 0x08 Backspace, 0x1B Escape, 0x0A Boundary
+// (a Return), 0x01 Abort, 0x02 Verbatim, bytes from 0x80 a few non-ASCII characters, any
+// other byte the character itself.
+inline EngineCase decode_case(const std::uint8_t* data, std::size_t size) {
+    using lurvin_core::config::Method;
+    using lurvin_core::config::ToneStyle;
+    using lurvin_core::charset::Charset;
+    std::array<std::uint8_t, 5> head{};
+    std::size_t used = 0;
+    for (; used < head.size() && used < size; ++used) {
+        head[used] = data[used];
+    }
+    EngineCase c;
+    Config& cfg = c.config;
+    cfg.method = static_cast<Method>(head[0] % 3);
+    cfg.tone_style = detail::bit(head[0], 2) ? ToneStyle::Modern : ToneStyle::Traditional;
+    cfg.charset = static_cast<Charset>((head[0] >> 3) % 5);
+    if (!kLegacyTyping && (cfg.charset == Charset::Tcvn3 || cfg.charset == Charset::Vni)) {
+        cfg.charset = Charset::Unicode;
+    }
+    const std::uint32_t flags = static_cast<std::uint32_t>(head[1]) | (head[2] << 8);
+    // A clear bit keeps the default, so that most inputs type with the usual options.
+    cfg.spell_check = !detail::bit(flags, 0);
+    cfg.w_as_u = !detail::bit(flags, 1);
+    cfg.defer_w = detail::bit(flags, 2);
+    cfg.auto_restore = !detail::bit(flags, 3);
+    cfg.restore_double_letters = detail::bit(flags, 4);
+    cfg.use_dictionary = detail::bit(flags, 5);
+    cfg.english_words = detail::bit(flags, 6);
+    cfg.english_context = !detail::bit(flags, 7);
+    cfg.bracket_keys = detail::bit(flags, 8);
+    cfg.quick_telex = detail::bit(flags, 9);
+    cfg.quick_consonants = detail::bit(flags, 10);
+    cfg.esc_restore = detail::bit(flags, 11);
+    cfg.auto_capitalize = detail::bit(flags, 12);
+    cfg.ctrl_verbatim = detail::bit(flags, 13);
+    cfg.use_macros = !detail::bit(flags, 14);
+    lurvin_core::macros::Macros macros;
+    for (int i = 0; i < 5; ++i) {
+        if (detail::bit(head[3], i)) {
+            const detail::MacroRow& row = detail::kMacros[(head[3] + i * 3) % detail::kMacros.size()];
+            macros.insert(std::u32string(row.key), std::u32string(row.text));
+        }
+    }
+    cfg.macros = macros;
+    c.before = detail::kBefore[(head[3] >> 5) % detail::kBefore.size()];
+    c.copy_at = head[4];
+    for (std::size_t i = used; i < size; ++i) {
+        c.keys.push_back(detail::key_of(data[i]));
+    }
+    return c;
+}
+
+// The screen as a host keeps it: the text before the caret.
+class Screen {
+public:
+    explicit Screen(std::u32string before) : text_(std::move(before)), floor_(text_.size()) {}
+
+    // Applies one answer; returns an error when it deletes below the floor.
+    std::optional<std::string> apply(Key key, const Output& out) {
+        const std::size_t n = text_.size();
+        switch (out.kind) {
+        case Output::Kind::PassThrough:
+            pass(key);
+            return std::nullopt;
+        case Output::Kind::Replace:
+        case Output::Kind::ReplaceThenKey:
+            if (out.backspaces > n - floor_) {
+                return "deletes " + std::to_string(out.backspaces) + " characters where only " +
+                       std::to_string(n - floor_) + " are its own";
+            }
+            text_.erase(n - out.backspaces);
+            text_ += out.insert;
+            if (out.kind == Output::Kind::ReplaceThenKey) {
+                pass(key);
+            }
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    // The engine forgot everything it typed: what stands on screen is no longer its own.
+    void reset() { floor_ = text_.size(); }
+
+    const std::u32string& text() const { return text_; }
+
+private:
+    void pass(Key key) {
+        switch (key.kind()) {
+        case Key::Kind::Char:
+            text_ += key.ch();
+            break;
+        case Key::Kind::Boundary:
+            text_ += U'\n';
+            break;
+        case Key::Kind::Backspace:
+            if (!text_.empty()) {
+                text_.pop_back();
+            }
+            if (text_.size() < floor_) {
+                floor_ = text_.size();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    std::u32string text_;
+    std::size_t floor_;
+};
+
+// The text `simulate` is given for these keys, or nothing when a key has no character form.
+inline std::optional<std::u32string> simulate_text(const std::vector<Key>& keys) {
+    std::u32string s;
+    for (Key k : keys) {
+        switch (k.kind()) {
+        case Key::Kind::Char: s += k.ch(); break;
+        case Key::Kind::Backspace: s += U'\x08'; break;
+        case Key::Kind::Escape: s += U'\x1B'; break;
+        default: return std::nullopt;
+        }
+    }
+    return s;
+}
+
+inline std::string describe(const std::u32string& s) {
+    return "\"" + lurvin_core::text::to_utf8(s) + "\"";
+}
+
+// The word as the host sees it: legacy charsets put one character per byte on screen.
+inline std::u32string on_screen(const Engine& engine) {
+    using lurvin_core::charset::Charset;
+    const Charset cs = engine.config.charset;
+    if (cs == Charset::Tcvn3 || cs == Charset::Vni) {
+        return lurvin_core::charset::encode(engine.shown, cs);
+    }
+    return engine.shown;
+}
+
+// Runs one case; returns a description of the first broken invariant.
+inline std::optional<std::string> check_engine_case(const EngineCase& c) {
+    using lurvin_core::engine::debug_text;
+    Engine engine(c.config);
+    std::optional<Engine> copy;
+    Screen screen(c.before);
+    Screen plain(U"");  // what simulate sees: no older text
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+        const Key key = c.keys[i];
+        if (i == c.copy_at) {
+            copy.emplace(engine);
+        }
+        const Output out = engine.process(key);
+        const auto where = [&] {
+            return " at key " + std::to_string(i) + " " + debug_text(key) + " -> " +
+                   debug_text(out) + ", screen " + describe(screen.text());
+        };
+        if (out.kind == Output::Kind::PassThrough && (out.backspaces != 0 || !out.insert.empty())) {
+            return "PassThrough with an edit" + where();
+        }
+        if (key.kind() == Key::Kind::Abort && out.kind != Output::Kind::PassThrough) {
+            return "Abort did not pass" + where();
+        }
+        if (copy) {
+            const Output again = copy->process(key);
+            if (!(again == out)) {
+                return "a copy made before key " + std::to_string(c.copy_at) + " answered " +
+                       debug_text(again) + where();
+            }
+        }
+        if (auto error = screen.apply(key, out)) {
+            return *error + where();
+        }
+        (void)plain.apply(key, out);
+        const bool was_reset = key.kind() == Key::Kind::Abort ||
+                               (key.kind() == Key::Kind::Escape &&
+                                out.kind == Output::Kind::PassThrough);
+        if (was_reset) {
+            screen.reset();
+            plain.reset();
+        }
+        const std::u32string word = on_screen(engine);
+        const std::u32string& text = screen.text();
+        if (word.size() > text.size() || text.compare(text.size() - word.size(), word.size(), word) != 0) {
+            return "the engine believes it shows " + describe(word) + where();
+        }
+    }
+    if (const auto keys = simulate_text(c.keys)) {
+        Engine fresh(c.config);
+        const std::u32string simulated = lurvin_core::engine::simulate(fresh, *keys);
+        if (simulated != plain.text()) {
+            return "simulate gives " + describe(simulated) + " but the outputs give " +
+                   describe(plain.text());
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace lurvin_test
