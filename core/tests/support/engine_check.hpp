@@ -79,10 +79,6 @@ inline bool bit(std::uint32_t bits, int n) { return ((bits >> n) & 1) != 0; }
 
 }  // namespace detail
 
-// Typing into TCVN3 and VNI Windows is not wired into Engine::process yet; until it is, those
-// charsets are exercised as Unicode.
-inline constexpr bool kLegacyTyping = false;
-
 // Bytes 0 to 3 choose the options, the text before and the expansion list; byte 4 where the
 // engine is copied; every further byte is one key: 0x08 Backspace, 0x1B Escape, 0x0A Boundary
 // (a Return), 0x01 Abort, 0x02 Verbatim, bytes from 0x80 a few non-ASCII characters, any
@@ -101,9 +97,6 @@ inline EngineCase decode_case(const std::uint8_t* data, std::size_t size) {
     cfg.method = static_cast<Method>(head[0] % 3);
     cfg.tone_style = detail::bit(head[0], 2) ? ToneStyle::Modern : ToneStyle::Traditional;
     cfg.charset = static_cast<Charset>((head[0] >> 3) % 5);
-    if (!kLegacyTyping && (cfg.charset == Charset::Tcvn3 || cfg.charset == Charset::Vni)) {
-        cfg.charset = Charset::Unicode;
-    }
     const std::uint32_t flags = static_cast<std::uint32_t>(head[1]) | (head[2] << 8);
     // A clear bit keeps the default, so that most inputs type with the usual options.
     cfg.spell_check = !detail::bit(flags, 0);
