@@ -163,12 +163,22 @@ inline std::u32string spell(const std::vector<PlainLetter>& letters, int tone, P
     return out;
 }
 
-// Telex: the letters, then one key per mark (the vowel again for a circumflex, one w for
-// the breve or for the horns, d for the stroke), the tone key last. "oo" is typed "ooo", since
-// its second o alone would put a circumflex on the first. In a word of capitals the stroke
-// follows its D at once: a D typed after other capitals strokes the last letter of an
-// abbreviation instead.
-inline std::string telex_keys(const std::vector<PlainLetter>& letters, int tone, Case c) {
+// Telex: the letters, then one key per vowel mark (the vowel again for a circumflex, one w
+// for the breve or for the horns), the tone key last. The stroke follows its d at once ("dd"):
+// typed after the other letters it would mark the last letter of a word without vowels
+// ("hdnd" + d) or of capitals. A plain a, e or o after the same vowel in the nucleus is typed
+// twice ("xooong", "ngoeoo"), since once it would put a circumflex on the earlier one.
+// Nothing for a plain d beside a "đ" ("dđ"): Telex has no keys for it, a third d cancels the
+// stroke.
+inline std::optional<std::string> telex_keys(const std::vector<PlainLetter>& letters, int tone,
+                                             Case c) {
+    for (std::size_t i = 0; i + 1 < letters.size(); ++i) {
+        const PlainLetter a = letters[i];
+        const PlainLetter b = letters[i + 1];
+        if (a.base == 'd' && b.base == 'd' && (a.mark == 4) != (b.mark == 4)) {
+            return std::nullopt;
+        }
+    }
     const bool upper_marks = c == Case::Upper;
     std::string keys;
     std::string marks;
@@ -176,9 +186,13 @@ inline std::string telex_keys(const std::vector<PlainLetter>& letters, int tone,
     for (std::size_t i = 0; i < letters.size(); ++i) {
         const PlainLetter l = letters[i];
         keys += detail::cased(l.base, detail::is_upper_at(c, i));
-        if (l.base == 'o' && l.mark == 0 && i > 0 && letters[i - 1].base == 'o' &&
-            letters[i - 1].mark == 0) {
-            keys += detail::cased('o', detail::is_upper_at(c, i));
+        if (l.base == 'a' || l.base == 'e' || l.base == 'o') {
+            for (std::size_t j = i; j-- > 0 && detail::is_vowel(letters[j].base);) {
+                if (letters[j].base == l.base) {
+                    keys += detail::cased(l.base, detail::is_upper_at(c, i));
+                    break;
+                }
+            }
         }
         switch (l.mark) {
         case 1:
@@ -192,11 +206,7 @@ inline std::string telex_keys(const std::vector<PlainLetter>& letters, int tone,
             }
             break;
         case 4:
-            if (upper_marks) {
-                keys += 'D';
-            } else {
-                marks += 'd';
-            }
+            keys += detail::cased('d', upper_marks || detail::is_upper_at(c, i));
             break;
         default:
             break;
@@ -209,8 +219,8 @@ inline std::string telex_keys(const std::vector<PlainLetter>& letters, int tone,
     return keys;
 }
 
-// VNI: the letters, then the mark digits (6 circumflex, 7 horn once, 8 breve, 9 stroke), the
-// tone digit last.
+// VNI: the letters, then the mark digits (6 circumflex, 7 horn once, 8 breve), the tone digit
+// last; the stroke 9 follows its d at once, as in Telex.
 inline std::string vni_keys(const std::vector<PlainLetter>& letters, int tone, Case c) {
     std::string keys;
     std::string marks;
@@ -226,7 +236,7 @@ inline std::string vni_keys(const std::vector<PlainLetter>& letters, int tone, C
             marks += '7';
             horn_typed = true;
         } else if (l.mark == 4) {
-            marks += '9';
+            keys += '9';
         }
     }
     keys += marks;

@@ -1,0 +1,260 @@
+// Nanoseconds per key through Engine::process over realistic and worst-case key runs, the
+// slowest single key, and the heap allocations of letter keys.
+//
+// Each corpus is one line of keys ending in a Return, so the engine starts every pass of the
+// timing loop in the same state. Besides Google Benchmark's mean, every corpus is timed key by
+// key over several passes: a key's cost is its fastest pass (which removes preemption and
+// other noise of the machine), and `slowest_ns` is the most expensive key of the corpus.
+#include "alloc_counter.hpp"
+#include "lurvin_core/config.hpp"
+#include "lurvin_core/dict.hpp"
+#include "lurvin_core/engine.hpp"
+#include "lurvin_core/text.hpp"
+#include "typing_keys.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using lurvin_core::config::Method;
+using lurvin_core::charset::Charset;
+using lurvin_core::config::Config;
+using lurvin_core::engine::Engine;
+using lurvin_core::engine::Key;
+using lurvin_test::Case;
+
+struct Corpus {
+    std::string name;
+    Config config;
+    std::vector<Key> keys;
+};
+
+struct Word {
+    std::vector<lurvin_test::PlainLetter> letters;
+    int tone;
+};
+
+// Dictionary syllables that type back as themselves in both methods (nearly all of them).
+std::vector<Word> typeable_syllables() {
+    std::vector<Word> out;
+    Config vni;
+    vni.method = Method::Vni;
+    for (std::string_view key : lurvin_core::dict::SYLLABLES) {
+        auto s = lurvin_test::parse_dict_key(lurvin_core::text::from_utf8(key));
+        if (!s) {
+            continue;
+        }
+        const std::u32string want =
+            lurvin_test::spell(s->letters, s->tone, lurvin_test::Placement::Traditional, Case::Lower);
+        Engine telex_engine{Config{}};
+        Engine vni_engine{vni};
+        const auto telex = lurvin_test::telex_keys(s->letters, s->tone, Case::Lower);
+        const std::string vni_keys = lurvin_test::vni_keys(s->letters, s->tone, Case::Lower);
+        if (telex &&
+            lurvin_core::engine::simulate(telex_engine, lurvin_core::text::from_utf8(*telex + " ")) ==
+                want + U" " &&
+            lurvin_core::engine::simulate(vni_engine, lurvin_core::text::from_utf8(vni_keys + " ")) ==
+                want + U" ") {
+            out.push_back({std::move(s->letters), s->tone});
+        }
+    }
+    return out;
+}
+
+void append(std::vector<Key>& keys, std::string_view ascii) {
+    for (char c : ascii) {
+        keys.push_back(Key::character(static_cast<unsigned char>(c)));
+    }
+}
+
+// Prose of `words` syllables in sentences of 4 to 14 words, some commas, a capital at the
+// start of each sentence; the same words in Telex and in VNI.
+std::pair<std::vector<Key>, std::vector<Key>> prose(const std::vector<Word>& syllables, int words) {
+    std::mt19937 rng(20261217);
+    std::uniform_int_distribution<std::size_t> pick(0, syllables.size() - 1);
+    std::uniform_int_distribution<int> length(4, 14);
+    std::uniform_int_distribution<int> comma(0, 9);
+    std::vector<Key> telex;
+    std::vector<Key> vni;
+    int left = 0;
+    for (int i = 0; i < words; ++i) {
+        const bool first = left == 0;
+        if (first) {
+            left = length(rng);
+        }
+        const Word& w = syllables[pick(rng)];
+        const Case c = first ? Case::Title : Case::Lower;
+        append(telex, lurvin_test::telex_keys(w.letters, w.tone, c).value_or(""));
+        append(vni, lurvin_test::vni_keys(w.letters, w.tone, c));
+        --left;
+        const char* gap = left == 0 ? ". " : (comma(rng) == 0 ? ", " : " ");
+        append(telex, gap);
+        append(vni, gap);
+    }
+    telex.push_back(Key::boundary());
+    vni.push_back(Key::boundary());
+    return {telex, vni};
+}
+
+// English words whose keys would otherwise turn Vietnamese, and Vietnamese between them, so
+// that both the own and the context restoration run.
+std::vector<Key> mixed_line() {
+    std::vector<Key> keys;
+    for (int i = 0; i < 40; ++i) {
+        append(keys, "tooi check this file vaf test laij cais class nayf roof, ");
+        append(keys, "this nghieemj docker windows khoong coffee isso ");
+    }
+    keys.push_back(Key::boundary());
+    return keys;
+}
+
+// Sixteen and more English words that each turn literal, then a thousand further keys on the
+// same line: the history stays full and every word end walks it.
+std::vector<Key> literal_words_line() {
+    std::vector<Key> keys;
+    const char* words[] = {"check", "class", "file", "this", "coffee", "test", "docker",
+                           "windows", "string", "return", "offer", "isso", "passs", "format",
+                           "browser", "server", "chrome", "thread"};
+    for (const char* w : words) {
+        append(keys, w);
+        append(keys, " ");
+    }
+    while (keys.size() < 1000 + 120) {
+        for (const char* w : words) {
+            append(keys, w);
+            append(keys, " ");
+        }
+    }
+    keys.push_back(Key::boundary());
+    return keys;
+}
+
+// Words of 40 keys: a plain letter run, and a run that keeps transforming and cancelling.
+std::vector<Key> long_words() {
+    std::vector<Key> keys;
+    for (int i = 0; i < 20; ++i) {
+        append(keys, "abcdefghijklmnopqrstuvwxyzabcdefghijklmn ");
+        append(keys, "aaaaddddwwwwssssffffeeeeoooorrrrxxxxjjjj ");
+        append(keys, "nghieengsnghieengsnghieengsnghieengsnghi ");
+    }
+    keys.push_back(Key::boundary());
+    return keys;
+}
+
+const std::vector<Corpus>& corpora() {
+    static const std::vector<Corpus> all = [] {
+        std::vector<Corpus> out;
+        const std::vector<Word> syllables = typeable_syllables();
+        auto [telex, vni] = prose(syllables, 5000);
+        Config telex_config;
+        Config vni_config;
+        vni_config.method = Method::Vni;
+        Config tcvn3_config;
+        tcvn3_config.charset = Charset::Tcvn3;
+        out.push_back({"telex_prose", telex_config, telex});
+        out.push_back({"vni_prose", vni_config, vni});
+        out.push_back({"tcvn3_telex_prose", tcvn3_config, telex});
+        out.push_back({"mixed_english", telex_config, mixed_line()});
+        out.push_back({"worst_literal_line", telex_config, literal_words_line()});
+        out.push_back({"worst_long_words", telex_config, long_words()});
+        return out;
+    }();
+    return all;
+}
+
+bool is_letter_key(Key k) {
+    const char32_t c = k.ch();
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+}
+
+struct KeyCosts {
+    double slowest_ns = 0;
+    double letter_allocs = 0;      // mean over letter keys
+    std::uint64_t max_letter_allocs = 0;
+    double share_letters_allocating = 0;
+};
+
+KeyCosts measure_keys(const Corpus& corpus) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kPasses = 7;
+    std::vector<std::int64_t> best(corpus.keys.size(), INT64_MAX);
+    std::vector<std::uint64_t> allocs(corpus.keys.size(), 0);
+    Engine engine(corpus.config);
+    for (int pass = 0; pass < kPasses; ++pass) {
+        for (std::size_t i = 0; i < corpus.keys.size(); ++i) {
+            const std::uint64_t a0 = lurvin_bench::allocations();
+            const auto t0 = Clock::now();
+            auto out = engine.process(corpus.keys[i]);
+            const auto t1 = Clock::now();
+            const std::uint64_t a1 = lurvin_bench::allocations();
+            benchmark::DoNotOptimize(out);
+            best[i] = std::min<std::int64_t>(best[i], (t1 - t0).count());
+            if (pass == kPasses - 1) {
+                allocs[i] = a1 - a0;  // steady state: the line was typed before
+            }
+        }
+    }
+    KeyCosts costs;
+    costs.slowest_ns = static_cast<double>(*std::max_element(best.begin(), best.end()));
+    std::uint64_t letters = 0;
+    std::uint64_t total = 0;
+    std::uint64_t allocating = 0;
+    for (std::size_t i = 0; i < corpus.keys.size(); ++i) {
+        if (is_letter_key(corpus.keys[i])) {
+            ++letters;
+            total += allocs[i];
+            allocating += allocs[i] != 0 ? 1 : 0;
+            costs.max_letter_allocs = std::max(costs.max_letter_allocs, allocs[i]);
+        }
+    }
+    if (letters != 0) {
+        costs.letter_allocs = static_cast<double>(total) / static_cast<double>(letters);
+        costs.share_letters_allocating =
+            static_cast<double>(allocating) / static_cast<double>(letters);
+    }
+    return costs;
+}
+
+void BM_Engine(benchmark::State& state, const Corpus* corpus) {
+    Engine engine(corpus->config);
+    for (auto _ : state) {
+        for (Key k : corpus->keys) {
+            auto out = engine.process(k);
+            benchmark::DoNotOptimize(out);
+        }
+    }
+    const double keys = static_cast<double>(corpus->keys.size());
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(corpus->keys.size()));
+    state.counters["keys"] = keys;
+    state.counters["ns_per_key"] = benchmark::Counter(
+        keys * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    const KeyCosts costs = measure_keys(*corpus);
+    state.counters["slowest_ns"] = costs.slowest_ns;
+    state.counters["allocs_per_letter"] = costs.letter_allocs;
+    state.counters["max_allocs_letter"] = static_cast<double>(costs.max_letter_allocs);
+    state.counters["letters_allocating"] = costs.share_letters_allocating;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const Corpus& c : corpora()) {
+        benchmark::RegisterBenchmark(("engine/" + c.name).c_str(), BM_Engine, &c)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
