@@ -196,7 +196,11 @@ ImFont* font(Family family, float size) {
     return best ? best : ImGui::GetFont();
 }
 
-void apply_visuals(bool dark) {
+namespace {
+std::optional<bool> INSTALLED_VARIANT;  // the variant whose colours ImGui holds
+}
+
+static void apply_visuals(bool dark) {
     ImGuiStyle& style = ImGui::GetStyle();
     if (dark)
         ImGui::StyleColorsDark(&style);
@@ -240,6 +244,15 @@ void install() {
     style.ScrollbarRounding = 8;
     style.GrabRounding = 8;
     apply_visuals(DARK);
+    INSTALLED_VARIANT = DARK;
+}
+
+void use_variant(bool dark) {
+    if (INSTALLED_VARIANT != dark) {
+        apply_visuals(dark);
+        INSTALLED_VARIANT = dark;
+    }
+    DARK = dark;
 }
 
 }  // namespace lurvin_settings::theme

@@ -73,7 +73,7 @@ bool readable(const std::string& path);
 
 // Fonts, text styles, spacing and both colour variants into the current ImGui context.
 void install();
-// The toolkit's widget colours for one variant; install and every theme switch call it.
-void apply_visuals(bool dark);
+// The frame's variant: sets DARK and switches the toolkit's widget colours when it changed.
+void use_variant(bool dark);
 
 }  // namespace lurvin_settings::theme

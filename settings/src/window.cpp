@@ -1,0 +1,162 @@
+// One frame of the settings window: upkeep, theme, sidebar, the page, the save.
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <optional>
+
+#include "lurvin_settings/frame.hpp"
+#include "lurvin_settings/lib.hpp"
+#include "lurvin_settings/pages.hpp"
+#include "lurvin_settings/widgets.hpp"
+
+namespace lurvin_settings {
+
+namespace {
+
+namespace w = widgets;
+using theme::Family;
+using theme::Palette;
+
+constexpr float SIDEBAR_WIDTH = 214;
+constexpr ImGuiWindowFlags PANEL = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoSavedSettings |
+                                   ImGuiWindowFlags_NoBringToFrontOnFocus;
+
+ImU32 col(Palette p) {
+    const auto c = theme::colour(p);
+    return IM_COL32(c.r, c.g, c.b, c.a);
+}
+
+ImVec4 vec(Palette p) {
+    const auto c = theme::colour(p);
+    return ImVec4(c.r / 255.f, c.g / 255.f, c.b / 255.f, 1.f);
+}
+
+void text_at(ImDrawList* dl, ImVec2 pos, std::string_view text, Family family, float size,
+             ImU32 colour) {
+    dl->AddText(theme::font(family, size), size, pos, colour, text.data(), text.data() + text.size());
+}
+
+ImVec2 text_size(std::string_view text, Family family, float size) {
+    return theme::font(family, size)->CalcTextSizeA(size, FLT_MAX, 0, text.data(),
+                                                     text.data() + text.size());
+}
+
+void nav_row(SettingsApp& app, const PageInfo& entry) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImVec2 p0 = window->DC.CursorPos;
+    const float width = ImGui::GetContentRegionAvail().x;
+    const ImRect rect(p0, ImVec2(p0.x + width, p0.y + 31));
+    ImGui::ItemSize(rect.GetSize());
+    const ImGuiID id = ImGui::GetID(entry.slug.data(), entry.slug.data() + entry.slug.size());
+    bool hovered = false, held = false;
+    if (ImGui::ItemAdd(rect, id) && ImGui::ButtonBehavior(rect, id, &hovered, &held))
+        app.page = entry.page;
+    if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const bool current = app.page == entry.page;
+    if (current) {
+        dl->AddRectFilled(rect.Min, rect.Max, col(Palette::surface), 9);
+        dl->AddRectFilled(ImVec2(rect.Min.x, rect.Min.y + 7), ImVec2(rect.Min.x + 3, rect.Min.y + 24),
+                          col(Palette::accent), 2);
+    } else if (hovered) {
+        dl->AddRectFilled(rect.Min, rect.Max, col(Palette::hover), 9);
+    }
+    const ImU32 ink = col(current ? Palette::accent : Palette::text);
+    const std::string_view icon = w::drawable_icon(entry.icon);
+    const float icon_h = text_size(icon, Family::Proportional, 15).y;
+    text_at(dl, ImVec2(rect.Min.x + 14, rect.GetCenter().y - icon_h / 2), icon,
+            Family::Proportional, 15, ink);
+    const Family family = current ? Family::Bold : Family::Proportional;
+    const float label_h = text_size(entry.label, family, 13.5f).y;
+    text_at(dl, ImVec2(rect.Min.x + 40, rect.GetCenter().y - label_h / 2), entry.label, family,
+            13.5f, ink);
+}
+
+// Laid out from the bottom up: the first line is the lowest.
+void footer(const SettingsApp& app, double now) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const float x = window->WorkRect.Min.x;
+    float y = window->WorkRect.Max.y - 6;
+    const std::string version = "Phiên bản " + std::string(VERSION);
+    y -= text_size(version, Family::Proportional, 11.5f).y;
+    text_at(window->DrawList, ImVec2(x, y), version, Family::Proportional, 11.5f, col(Palette::muted));
+    for (const auto& line : frame::footer(app, now)) {
+        y -= 4 + 6 + 28;
+        ImGui::SetCursorScreenPos(ImVec2(x, y));
+        w::status_dot(line.colour, line.text);
+    }
+}
+
+void sidebar(SettingsApp& app, double now) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->WorkPos);
+    ImGui::SetNextWindowSize(ImVec2(SIDEBAR_WIDTH, viewport->WorkSize.y));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, vec(Palette::sidebar));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 18));
+    ImGui::Begin("##sidebar", nullptr, PANEL);
+    w::row(
+        [] {
+            w::space(6);
+            w::logo(34);
+            w::column(
+                [] {
+                    w::space(1);
+                    w::title("Lurvin", 17);
+                    w::label("Bộ gõ tiếng Việt", Family::Proportional, 12,
+                             theme::colour(Palette::muted));
+                },
+                0);
+        },
+        -1, false, 34);
+    w::space(22);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(10, 2));
+    for (const auto& entry : PAGES) nav_row(app, entry);
+    ImGui::PopStyleVar();
+    footer(app, now);
+    ImGui::End();
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor();
+}
+
+void central(SettingsApp& app) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const ImVec2 pos(viewport->WorkPos.x + SIDEBAR_WIDTH, viewport->WorkPos.y);
+    const ImVec2 size(viewport->WorkSize.x - SIDEBAR_WIDTH, viewport->WorkSize.y);
+    ImGui::SetNextWindowPos(pos);
+    ImGui::SetNextWindowSize(size);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, vec(Palette::panel));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::Begin("##central", nullptr, PANEL);
+    ImGui::SetCursorPos(ImVec2(32, 24));
+    const ImVec2 inner(std::max(1.f, size.x - 64), std::max(1.f, size.y - 36));
+    if (ImGui::BeginChild("##page", inner, false, ImGuiWindowFlags_NoSavedSettings)) {
+        pages::page(app);
+    }
+    ImGui::EndChild();
+    ImGui::End();
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor();
+}
+
+}  // namespace
+
+void SettingsApp::update(const shell::Frame& input, shell::Commands& commands) {
+    frame::screenshot(world.env("LURVIN_SCREENSHOT"), input, commands);
+    const double now = input.now;
+    // The release check's channel is drained here once the check is part of the window.
+    const frame::Snapshot before = frame::upkeep(*this, now, input.pointer_pressed);
+    // The hotkey capture step runs here, while `capturing` holds an action.
+
+    const bool dark = theme::is_dark(settings.appearance, input.system_dark);
+    theme::use_variant(dark);
+
+    sidebar(*this, now);
+    central(*this);
+
+    frame::finish(*this, before, now);
+    commands.repaint_after = frame::REPAINT_AFTER;
+}
+
+}  // namespace lurvin_settings

@@ -1,0 +1,216 @@
+#include "lurvin_settings/pages.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "imgui_fixture.hpp"
+#include <imgui_internal.h>
+#include "lurvin_core/macros.hpp"
+
+using namespace lurvin_settings;
+using lurvin_core::config::Config;
+using lurvin_core::config::Method;
+using lurvin_prefs::settings::Settings;
+
+TEST(Sim, ExamplesComeFromTheEngineInUnicode) {
+    Config telex;
+    EXPECT_EQ(pages::sim(telex, "tieengs vieetj"), "tiếng việt");
+    EXPECT_EQ(pages::sim(telex, ""), "");
+    telex.charset = lurvin_core::charset::Charset::Tcvn3;
+    EXPECT_EQ(pages::sim(telex, "tieengs vieetj"), "tiếng việt") << "examples are always Unicode";
+
+    Config vni;
+    vni.method = Method::Vni;
+    EXPECT_EQ(pages::sim(vni, "tie6ng1 vie6t5"), "tiếng việt");
+    EXPECT_EQ(pages::sim(vni, "hoa2 khoe3 thuy3"), "hòa khỏe thủy");
+    vni.tone_style = lurvin_core::config::ToneStyle::Modern;
+    EXPECT_EQ(pages::sim(vni, "hoa2 khoe3 thuy3"), "hoà khoẻ thuỷ");
+}
+
+TEST(Sim, KeepsTheTextExpansionTable) {
+    Config config;
+    config.macros.insert(U"vn", U"Việt Nam");
+    config.use_macros = true;
+    EXPECT_EQ(pages::sim(config, "vn "), "Việt Nam ");
+    config.use_macros = false;
+    EXPECT_EQ(pages::sim(config, "vn "), "vn ");
+}
+
+namespace {
+
+// The window without its outside world: the file, the lock and the process list are plain
+// values here.
+struct Window : ::testing::Test {
+    HeadlessGui gui;
+    std::optional<Settings> file = Settings{};
+    int saves = 0;
+    std::optional<std::string> screenshot_path;
+    lurvin_prefs::engine::Status engine = lurvin_prefs::engine::Status::NotRunning;
+    SettingsApp app{Page::Overview, std::nullopt, false, world()};
+    double now = 0;
+
+    Window() { ImGui::GetIO().DisplaySize = ImVec2(940, 1200); }  // no scroll bar
+
+    World world() {
+        World w;
+        w.reload = [this] { return file; };
+        w.save = [this](const Settings& s) {
+            ++saves;
+            file = s;
+            return std::error_code();
+        };
+        w.engine_status = [this] { return engine; };
+        w.autostart_enabled = [] { return false; };
+        w.set_autostart = [](bool) { return true; };
+        w.process_names = [] { return std::vector<std::string>{}; };
+        w.spawn = [](const std::string&, const std::vector<std::string>&) { return 0; };
+        w.engine_exe = [] { return std::optional<std::filesystem::path>(); };
+        w.env = [this](const char* name) {
+            return std::string(name) == "LURVIN_SCREENSHOT" ? screenshot_path : std::nullopt;
+        };
+        return w;
+    }
+
+    shell::Commands frame(bool pressed = false) {
+        shell::Commands commands;
+        gui.bare([&] {
+            shell::Frame input;
+            input.now = now;
+            input.pointer_pressed = pressed;
+            app.update(input, commands);
+        });
+        now += 0.1;
+        return commands;
+    }
+
+    // The centres of the interactive items met walking down the line x, top to bottom.
+    std::vector<float> controls_along(float x, float y0, float y1) {
+        std::vector<float> centres;
+        ImGuiID current = 0;
+        float start = 0;
+        for (float y = y0; y <= y1; y += 1) {
+            gui.pointer(x, y, false);
+            frame();
+            const ImGuiID hovered = GImGui->HoveredId;
+            if (hovered != current) {
+                if (current != 0) centres.push_back((start + y - 1) / 2);
+                current = hovered;
+                start = y;
+            }
+        }
+        return centres;
+    }
+
+    void click(float x, float y) {
+        gui.pointer(x, y, false);
+        frame();
+        gui.pointer(x, y, true);
+        frame(true);
+        gui.pointer(x, y, false);
+        frame();
+    }
+};
+
+}  // namespace
+
+TEST_F(Window, EveryPageDrawsInBothVariants) {
+    app.notice = "Không lưu được cài đặt: lỗi thử";
+    app.other_imes = {"A", "B"};
+    app.playground_input = "Vieetj Nam";
+    for (auto appearance : {lurvin_prefs::settings::Appearance::Light,
+                            lurvin_prefs::settings::Appearance::Dark}) {
+        file->appearance = appearance;
+        app.settings.appearance = appearance;
+        for (const auto& entry : PAGES) {
+            app.page = entry.page;
+            auto commands = frame();
+            EXPECT_EQ(commands.repaint_after, 0.5);
+            EXPECT_FALSE(commands.close);
+        }
+        EXPECT_EQ(theme::DARK, appearance == lurvin_prefs::settings::Appearance::Dark);
+    }
+    EXPECT_EQ(saves, 0) << "drawing alone must not write the settings file";
+    EXPECT_TRUE(app.notice) << "the notice stays on every page until closed";
+}
+
+TEST_F(Window, SwitchingVietnamesOffOnTheStatusCardSavesInThatFrame) {
+    engine = lurvin_prefs::engine::Status::Running;
+    frame();
+    // The status card's switch is the first control on a vertical line near the right edge.
+    const auto hits = controls_along(858, 60, 400);
+    ASSERT_FALSE(hits.empty()) << "no switch found";
+    EXPECT_TRUE(app.settings.enabled);
+    click(858, hits[0]);
+    EXPECT_FALSE(app.settings.enabled);
+    EXPECT_EQ(saves, 1);
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->enabled);
+    EXPECT_TRUE(app.saved_at);
+}
+
+TEST_F(Window, SidebarRowsChangeThePage) {
+    frame();
+    const auto rows = controls_along(100, 40, 460);
+    ASSERT_EQ(rows.size(), PAGES.size()) << "one row per page";
+    click(100, rows[6]);
+    EXPECT_EQ(app.page, Page::System);
+    click(100, rows[6]);
+    EXPECT_EQ(app.page, Page::System);
+    click(100, rows[0]);
+    EXPECT_EQ(app.page, Page::Overview);
+    EXPECT_EQ(saves, 0);
+}
+
+TEST_F(Window, ScreenshotModeKeepsFramesComing) {
+    screenshot_path = ::testing::TempDir() + "/lurvin-window.ppm";
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(frame().repaint_now);
+}
+
+// The real program under a virtual X server: it opens its window, draws ten frames, writes
+// the picture and quits by itself.
+TEST(Program, WritesAScreenshotUnderXvfb) {
+    const std::filesystem::path program =
+        std::filesystem::path(LURVIN_BINARY_DIR) / "Lurvin.app/Contents/MacOS/lurvin-settings";
+    if (!std::filesystem::exists(program)) GTEST_SKIP() << "the program is not built";
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "lurvin-settings-smoke";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "home");
+    const auto picture = dir / "shot.ppm";
+    // Leak reports of the X and GL libraries are theirs, not the program's.
+    const std::string command =
+        "cd '" + dir.string() + "' && HOME='" + (dir / "home").string() +
+        "' LURVIN_SCREENSHOT='" + picture.string() +
+        "' LURVIN_SCREENSHOT_HEIGHT=620 ASAN_OPTIONS=detect_leaks=0 timeout 60 xvfb-run -a -s "
+        "'-screen 0 1280x1024x24' '" + program.string() + "' >'" + (dir / "log").string() +
+        "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream log(dir / "log");
+    std::string output((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(status, 0) << output;
+
+    std::ifstream in(picture, std::ios::binary);
+    ASSERT_TRUE(in) << "no picture written\n" << output;
+    std::string magic;
+    int width = 0, height = 0, depth = 0;
+    in >> magic >> width >> height >> depth;
+    in.get();
+    EXPECT_EQ(magic, "P6");
+    EXPECT_EQ(width, 940);
+    EXPECT_EQ(height, 620);
+    EXPECT_EQ(depth, 255);
+    std::string pixels((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width) * height * 3);
+    // The sidebar's light fill at its left edge, below the logo.
+    const std::size_t at = (static_cast<std::size_t>(300) * width + 2) * 3;
+    EXPECT_EQ(static_cast<unsigned char>(pixels[at]), 0xEC);
+    EXPECT_EQ(static_cast<unsigned char>(pixels[at + 1]), 0xEF);
+    EXPECT_EQ(static_cast<unsigned char>(pixels[at + 2]), 0xF3);
+    EXPECT_FALSE(std::filesystem::exists(dir / "home/Library/Application Support/lurvin/settings.ini"))
+        << "opening the window must not write settings";
+}
