@@ -1,0 +1,90 @@
+#pragma once
+// The feedback form's state and its sending side: the JSON payload, the POST to the maker's
+// server on a thread of its own, and the one result it reports back.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lurvin_prefs/settings.hpp"
+#include "lurvin_settings/channel.hpp"
+#include "lurvin_settings/updater.hpp"
+
+namespace lurvin_settings::feedback {
+
+inline constexpr std::string_view FEEDBACK_HOST = "api.varnek7.dev";
+inline constexpr std::string_view FEEDBACK_URL = "https://api.varnek7.dev/api/v1/feedback/lurvin";
+inline constexpr std::string_view CONTACT_URL = "https://varnek7.dev/lien-he/";
+inline constexpr std::chrono::milliseconds DEADLINE{30'000};  // the whole exchange
+
+enum class Kind : std::uint8_t { Bug, Suggestion, Idea };
+std::string_view label(Kind kind);  // "Báo lỗi", "Góp ý", "Ý tưởng mới"
+std::string_view wire(Kind kind);   // "bug", "suggestion", "idea"
+
+// What a submission ends in: the server's number (0 when it gave none), or a message.
+struct SendResult {
+    bool ok = false;
+    std::uint64_t id = 0;
+    std::string message;
+    bool operator==(const SendResult&) const = default;
+};
+
+struct State {
+    enum class Phase : std::uint8_t { Idle, Sending, Sent, Failed };
+    Phase phase = Phase::Idle;
+    std::optional<channel::Receiver<SendResult>> rx;  // Sending
+    std::uint64_t id = 0;                             // Sent
+    std::string message;                              // Failed
+};
+
+struct Form {
+    std::string title;  // at most 200 characters
+    std::string body;   // at most 10000
+    std::string app;    // display name of the picked application; empty: none
+    std::string name;   // at most 100
+    std::string contact;  // at most 200
+    std::string client_id;
+    std::string last_payload;  // the last payload sent, without its client identifier
+    State state;
+    bool attach = true;
+    bool copied = false;
+    Kind kind = Kind::Bug;
+};
+
+// The system-information text sent as "log" and shown as the preview.
+std::string attachment(const Form& form, const lurvin_prefs::settings::Settings& settings);
+
+// "macOS <version> arm64", or "macOS arm64" when sw_vers says nothing; computed once.
+const std::string& platform();
+std::string platform_text(const std::optional<std::string>& sw_vers_output);
+
+// 32 lowercase hexadecimal characters.
+std::string random_id();
+
+// 16 to 128 bytes of ASCII letters, digits, '-' and '_'.
+bool valid_install_id(std::string_view id);
+
+// The compact JSON body, its members in key order; without "clientId" when `client_id` is none.
+std::string payload(const Form& form, const lurvin_prefs::settings::Settings& settings,
+                    std::optional<std::string_view> client_id);
+
+// LURVIN_FEEDBACK_URL's value when it is a plain-HTTP address on this machine, else FEEDBACK_URL.
+std::string endpoint(std::optional<std::string_view> override_url);
+
+// The result of a reply (none: no reply at all).
+SendResult result_of(const std::optional<updater::HttpReply>& reply);
+
+// Blocking POST of `body` to `url` within `deadline`.
+SendResult post(const std::string& url, const std::string& body,
+                std::chrono::milliseconds deadline = DEADLINE);
+
+// The click on "Gửi": repairs `settings.install_id`, builds the payload, decides the client
+// identifier and starts the sender thread; `form.state` becomes Sending. Returns at once.
+void start_send(Form& form, lurvin_prefs::settings::Settings& settings, updater::Repaint repaint);
+
+// Takes the sender's result when it has come: Sending becomes Sent or Failed.
+void poll(Form& form);
+
+}  // namespace lurvin_settings::feedback
