@@ -14,6 +14,7 @@
 #include "lurvin_core/engine.hpp"
 #include "lurvin_core/macros.hpp"
 #include "lurvin_core/text.hpp"
+#include "lurvin_core/unicode.hpp"
 
 #include <array>
 #include <cstddef>
@@ -33,6 +34,7 @@ struct EngineCase {
     Config config;
     std::u32string before;     // text on screen before the engine existed
     std::vector<Key> keys;
+    std::vector<std::size_t> resumes;  // the word before the caret is handed over before key i
     std::size_t copy_at = 0;   // the engine is copied before this key
 };
 
@@ -81,7 +83,8 @@ inline bool bit(std::uint32_t bits, int n) { return ((bits >> n) & 1) != 0; }
 
 // Bytes 0 to 3 choose the options, the text before and the expansion list; byte 4 where the
 // engine is copied; every further byte is one key: 0x08 Backspace, 0x1B Escape, 0x0A Boundary
-// (a Return), 0x01 Abort, 0x02 Verbatim, bytes from 0x80 a few non-ASCII characters, any
+// (a Return), 0x01 Abort, 0x02 Verbatim, 0x03 hands the word before the caret to
+// `Engine::resume` as the input method does before a new word or after missed keys, bytes from 0x80 a few non-ASCII characters, any
 // other byte the character itself.
 inline EngineCase decode_case(const std::uint8_t* data, std::size_t size) {
     using lurvin_core::config::Method;
@@ -125,7 +128,11 @@ inline EngineCase decode_case(const std::uint8_t* data, std::size_t size) {
     c.before = detail::kBefore[(head[3] >> 5) % detail::kBefore.size()];
     c.copy_at = head[4];
     for (std::size_t i = used; i < size; ++i) {
-        c.keys.push_back(detail::key_of(data[i]));
+        if (data[i] == 0x03) {
+            c.resumes.push_back(c.keys.size());
+        } else {
+            c.keys.push_back(detail::key_of(data[i]));
+        }
     }
     return c;
 }
@@ -160,6 +167,25 @@ public:
 
     // The engine forgot everything it typed: what stands on screen is no longer its own.
     void reset() { floor_ = text_.size(); }
+
+    // The trailing run of letters and digits, at most 24 UTF-16 units, as the input method
+    // reads it before the caret; from now on the engine may edit it.
+    std::u32string hand_over_word() {
+        std::size_t start = text_.size();
+        std::size_t units = 0;
+        while (start > 0) {
+            const char32_t c = text_[start - 1];
+            const std::size_t width = c > 0xFFFF ? 2 : 1;
+            if (!(lurvin_core::unicode::is_alphabetic(c) || lurvin_core::unicode::is_numeric(c)) ||
+                units + width > 24) {
+                break;
+            }
+            units += width;
+            --start;
+        }
+        floor_ = start;
+        return text_.substr(start);
+    }
 
     const std::u32string& text() const { return text_; }
 
@@ -207,6 +233,11 @@ inline std::string describe(const std::u32string& s) {
     return "\"" + lurvin_core::text::to_utf8(s) + "\"";
 }
 
+inline bool ends_with(const std::u32string& text, const std::u32string& tail) {
+    return tail.size() <= text.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 // The word as the host sees it: legacy charsets put one character per byte on screen.
 inline std::u32string on_screen(const Engine& engine) {
     using lurvin_core::charset::Charset;
@@ -224,11 +255,26 @@ inline std::optional<std::string> check_engine_case(const EngineCase& c) {
     std::optional<Engine> copy;
     Screen screen(c.before);
     Screen plain(U"");  // what simulate sees: no older text
-    for (std::size_t i = 0; i < c.keys.size(); ++i) {
-        const Key key = c.keys[i];
+    std::size_t next_resume = 0;
+    for (std::size_t i = 0; i <= c.keys.size(); ++i) {
         if (i == c.copy_at) {
             copy.emplace(engine);
         }
+        for (; next_resume < c.resumes.size() && c.resumes[next_resume] == i; ++next_resume) {
+            const std::u32string word = screen.hand_over_word();
+            engine.resume(word);
+            if (copy) {
+                copy->resume(word);
+            }
+            if (!ends_with(screen.text(), on_screen(engine))) {
+                return "after resume with " + describe(word) + " the engine believes it shows " +
+                       describe(on_screen(engine));
+            }
+        }
+        if (i == c.keys.size()) {
+            break;
+        }
+        const Key key = c.keys[i];
         const Output out = engine.process(key);
         const auto where = [&] {
             return " at key " + std::to_string(i) + " " + debug_text(key) + " -> " +
@@ -258,13 +304,12 @@ inline std::optional<std::string> check_engine_case(const EngineCase& c) {
             screen.reset();
             plain.reset();
         }
-        const std::u32string word = on_screen(engine);
-        const std::u32string& text = screen.text();
-        if (word.size() > text.size() || text.compare(text.size() - word.size(), word.size(), word) != 0) {
-            return "the engine believes it shows " + describe(word) + where();
+        if (!ends_with(screen.text(), on_screen(engine))) {
+            return "the engine believes it shows " + describe(on_screen(engine)) + where();
         }
     }
-    if (const auto keys = simulate_text(c.keys)) {
+    const auto keys = simulate_text(c.keys);
+    if (keys && c.resumes.empty()) {
         Engine fresh(c.config);
         const std::u32string simulated = lurvin_core::engine::simulate(fresh, *keys);
         if (simulated != plain.text()) {
