@@ -77,7 +77,7 @@ std::vector<FooterLine> footer(const SettingsApp& app, double now) {
     std::vector<FooterLine> lines;
     if (app.saved_at && now - *app.saved_at < SAVED_NOTE_FOR)
         lines.push_back({theme::Palette::success, "Đã lưu thay đổi"});
-    if (app.update_available) lines.push_back({theme::Palette::accent, "Có bản cập nhật mới"});
+    if (app.update_state.kind == updater::UpdateState::Kind::Available) lines.push_back({theme::Palette::accent, "Có bản cập nhật mới"});
     switch (app.engine_running) {
     case lurvin_prefs::engine::Status::Running:
         lines.push_back({theme::Palette::success, "Bộ gõ đang chạy"});

@@ -41,9 +41,10 @@ World World::system() {
     return w;
 }
 
-SettingsApp::SettingsApp(Page start, std::optional<std::uint64_t> doc_number, bool found_release,
-                         World w)
-    : doc(doc_number), update_available(found_release), page(start), world(std::move(w)) {
+SettingsApp::SettingsApp(Page start, std::optional<std::uint64_t> doc_number,
+                         std::optional<updater::Release> found, World w)
+    : doc(doc_number), page(start), world(std::move(w)) {
+    if (found) update_state = updater::UpdateState::available(std::move(*found));
     settings = world.reload().value_or(prefs::settings::Settings{});
     autostart = world.autostart_enabled();
     engine_running = world.engine_status();
@@ -57,5 +58,7 @@ void SettingsApp::launch_engine() {
     }
     if (error != 0) notice = "Không khởi động được bộ gõ: " + prefs::process::error_text(error);
 }
+
+void SettingsApp::check_update() { updater::start_check(update_rx, update_state, shell::wake); }
 
 }  // namespace lurvin_settings

@@ -12,6 +12,7 @@
 #include "lurvin_settings/shell.hpp"
 #include "lurvin_settings/start.hpp"
 #include "lurvin_settings/theme.hpp"
+#include "lurvin_settings/updater.hpp"
 
 using namespace lurvin_settings;
 
@@ -19,13 +20,10 @@ int main(int argc, char** argv) {
     lurvin_prefs::remove_old_executables();
     const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
 
-    Page start_page = Page::Overview;
-    bool found_release = false;
-    if (start::check_update_asked(args)) {
-        // Until the release check is part of this program, a background check finds nothing
-        // and ends quietly, as it does without a network.
-        return EXIT_SUCCESS;
-    }
+    // The background check shows a window only for a newer release.
+    auto check = updater::startup_check(args);
+    if (check.quit) return EXIT_SUCCESS;
+    const Page start_page = check.release ? Page::Update : Page::Overview;
     const start::Choice choice = start::choose_page(args, start_page);
 
     std::optional<std::string> height_text;
@@ -44,7 +42,7 @@ int main(int argc, char** argv) {
 
     auto error = shell::run(options, [&]() -> shell::FrameFn {
         theme::install();
-        auto app = std::make_shared<SettingsApp>(choice.page, choice.doc, found_release);
+        auto app = std::make_shared<SettingsApp>(choice.page, choice.doc, std::move(check.release));
         return [app](const shell::Frame& frame, shell::Commands& commands) {
             app->update(frame, commands);
         };

@@ -5,12 +5,6 @@
 
 namespace lurvin_settings::start {
 
-bool check_update_asked(const std::vector<std::string>& args) {
-    for (const auto& arg : args)
-        if (arg == "--check-update") return true;
-    return false;
-}
-
 std::optional<std::uint64_t> parse_doc(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;

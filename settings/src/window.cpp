@@ -145,7 +145,7 @@ void central(SettingsApp& app) {
 void SettingsApp::update(const shell::Frame& input, shell::Commands& commands) {
     frame::screenshot(world.env("LURVIN_SCREENSHOT"), input, commands);
     const double now = input.now;
-    // The release check's channel is drained here once the check is part of the window.
+    updater::drain(update_rx, update_state);
     const frame::Snapshot before = frame::upkeep(*this, now, input.pointer_pressed);
     // The hotkey capture step runs here, while `capturing` holds an action.
 

@@ -55,7 +55,7 @@ struct FakeWorld {
 
 struct FrameLoop : ::testing::Test {
     FakeWorld fake;
-    SettingsApp app{Page::Overview, std::nullopt, false, fake.world()};
+    SettingsApp app{Page::Overview, std::nullopt, std::nullopt, fake.world()};
 
     // One frame without drawing: upkeep, the page's edit, the end of the frame.
     void frame(double now, bool press = false,
@@ -72,13 +72,14 @@ TEST_F(FrameLoop, NewProbesInOrderAndFallsBackToDefaults) {
     fake.file = std::nullopt;
     fake.status = Status::NotRunning;
     fake.autostart = true;
-    SettingsApp fresh(Page::System, 7, true, fake.world());
+    SettingsApp fresh(Page::System, 7, updater::Release{"0.9.0", "", "", {}}, fake.world());
     EXPECT_EQ(fresh.settings, Settings{});
     EXPECT_TRUE(fresh.autostart);
     EXPECT_EQ(fresh.engine_running, Status::NotRunning);
     EXPECT_EQ(fresh.page, Page::System);
     EXPECT_EQ(fresh.doc, 7u);
-    EXPECT_TRUE(fresh.update_available);
+    EXPECT_EQ(fresh.update_state.kind, updater::UpdateState::Kind::Available);
+    EXPECT_EQ(fresh.update_state.release.version, "0.9.0");
     EXPECT_EQ(fresh.convert_from, lurvin_core::charset::Charset::Vni);
 }
 
@@ -182,14 +183,14 @@ TEST_F(FrameLoop, OtherInputMethodsFollowTheScan) {
 
 TEST(Footer, LinesLowestFirst) {
     FakeWorld fake;
-    SettingsApp app(Page::Overview, std::nullopt, true, fake.world());
+    SettingsApp app(Page::Overview, std::nullopt, updater::Release{"0.9.0", "", "", {}}, fake.world());
     app.saved_at = 10.0;
     using P = theme::Palette;
     EXPECT_EQ(frame::footer(app, 12.4),
               (std::vector<frame::FooterLine>{{P::success, "Đã lưu thay đổi"},
                                                {P::accent, "Có bản cập nhật mới"},
                                                {P::success, "Bộ gõ đang chạy"}}));
-    app.update_available = false;
+    app.update_state = {};
     app.engine_running = Status::NotRunning;
     EXPECT_EQ(frame::footer(app, 12.5),
               (std::vector<frame::FooterLine>{{P::warning, "Bộ gõ chưa chạy"}}));
@@ -215,7 +216,7 @@ TEST(LaunchEngine, BundleOpensANewInstanceElseTheProgramItself) {
 
 TEST(LaunchEngine, FailuresBecomeTheNotice) {
     FakeWorld fake;
-    SettingsApp app(Page::Overview, std::nullopt, false, fake.world());
+    SettingsApp app(Page::Overview, std::nullopt, std::nullopt, fake.world());
     app.launch_engine();
     ASSERT_EQ(fake.spawned.size(), 1u);
     EXPECT_EQ(fake.spawned[0].first, "/usr/bin/open");

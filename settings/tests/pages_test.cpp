@@ -50,7 +50,7 @@ struct Window : ::testing::Test {
     int saves = 0;
     std::optional<std::string> screenshot_path;
     lurvin_prefs::engine::Status engine = lurvin_prefs::engine::Status::NotRunning;
-    SettingsApp app{Page::Overview, std::nullopt, false, world()};
+    SettingsApp app{Page::Overview, std::nullopt, std::nullopt, world()};
     double now = 0;
 
     Window() { ImGui::GetIO().DisplaySize = ImVec2(940, 1200); }  // no scroll bar
@@ -163,6 +163,19 @@ TEST_F(Window, SidebarRowsChangeThePage) {
     click(100, rows[0]);
     EXPECT_EQ(app.page, Page::Overview);
     EXPECT_EQ(saves, 0);
+}
+
+TEST_F(Window, ReleaseAnswersAreTakenWhateverPageIsShown) {
+    app.page = Page::Legal;
+    auto [tx, rx] = channel::make<updater::UpdateMsg>();
+    app.update_rx = std::move(rx);
+    app.update_state.kind = updater::UpdateState::Kind::Checking;
+    frame();
+    EXPECT_EQ(app.update_state.kind, updater::UpdateState::Kind::Checking);
+    tx.send(updater::UpdateMsg{updater::FetchResult{updater::Release{"9.0.0", "", "", {}}, ""}});
+    frame();
+    EXPECT_EQ(app.update_state.kind, updater::UpdateState::Kind::Available);
+    EXPECT_TRUE(app.update_rx) << "the receiver stays in place";
 }
 
 TEST_F(Window, ScreenshotModeKeepsFramesComing) {

@@ -56,8 +56,6 @@ TEST(StartPage, FoundReleaseStartsOnUpdateUnlessArgumentsSayOtherwise) {
               Page::Update);
     EXPECT_EQ(start::choose_page({"--page", "about", "--check-update"}, Page::Update).page,
               Page::About);
-    EXPECT_TRUE(start::check_update_asked({"--page", "about", "--check-update"}));
-    EXPECT_FALSE(start::check_update_asked({"--check-updates", "check-update"}));
 }
 
 TEST(StartPage, DocNumbers) {

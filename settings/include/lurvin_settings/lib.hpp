@@ -17,6 +17,7 @@
 #include "lurvin_prefs/hotkey.hpp"
 #include "lurvin_prefs/settings.hpp"
 #include "lurvin_settings/shell.hpp"
+#include "lurvin_settings/updater.hpp"
 
 namespace lurvin_settings {
 
@@ -77,9 +78,7 @@ struct SettingsApp {
     std::optional<double> last_scan;
     std::optional<double> saved_at;
     std::optional<double> last_refresh;
-    // Release check and feedback form: until their modules are here, the window only needs to
-    // know whether a newer release is known.
-    bool update_available = false;
+    std::optional<updater::Receiver> update_rx;
     lurvin_prefs::settings::Settings settings;
     std::string playground_input;
     std::string macro_key, macro_phrase, macro_search, macro_paste;
@@ -88,10 +87,12 @@ struct SettingsApp {
     bool convert_copied = false;
     lurvin_core::charset::Charset convert_from = lurvin_core::charset::Charset::Vni;
     lurvin_core::charset::Charset convert_to = lurvin_core::charset::Charset::Unicode;
+    // The feedback form (`feedback_form`) joins here with the feedback module.
     std::string app_input;
     std::vector<std::string> other_imes;
     std::optional<std::string> notice;
     std::optional<std::string> capture_message;
+    updater::UpdateState update_state;
     lurvin_prefs::hotkey::Hotkey capture_pending;
     bool autostart = false;
     lurvin_prefs::engine::Status engine_running = lurvin_prefs::engine::Status::Unknown;
@@ -101,14 +102,16 @@ struct SettingsApp {
     World world;
 
     // Probes in this order: the settings file (defaults when it gives none), start at login,
-    // the input method's lock.
-    SettingsApp(Page start, std::optional<std::uint64_t> doc_number, bool found_release,
-                World world = World::system());
+    // the input method's lock. A release found at start is shown as available.
+    SettingsApp(Page start, std::optional<std::uint64_t> doc_number,
+                std::optional<updater::Release> found, World world = World::system());
 
     // One frame: the window's upkeep, the drawing, the save.
     void update(const shell::Frame& frame, shell::Commands& commands);
     // Starts the input method; a failure becomes the notice.
     void launch_engine();
+    // Starts a release check on a thread of its own; its answer arrives in a later frame.
+    void check_update();
 };
 
 }  // namespace lurvin_settings

@@ -12,9 +12,6 @@ namespace lurvin_settings::start {
 
 inline constexpr float DEFAULT_HEIGHT = 660.f;
 
-// "--check-update" anywhere among the arguments (those after the program name).
-bool check_update_asked(const std::vector<std::string>& args);
-
 struct Choice {
     Page page = Page::Overview;
     std::optional<std::uint64_t> doc;
