@@ -49,11 +49,18 @@ struct KeyPress {
 };
 
 struct KeyResult {
-    std::optional<Action> hotkey;  // fired: hand it to the main thread and swallow the key
+    enum class Route : std::uint8_t {
+        Hotkey,       // a hotkey fired: hand it to the main thread and swallow the key
+        Off,          // typing is off or paused: the key passes
+        ModifierKey,  // a modifier key itself: it passes
+        Engine,       // the engine answered
+    };
+    Route route = Route::Off;
+    std::optional<Action> hotkey;
     std::optional<char32_t> character;
-    std::optional<Key> key;        // none: the key passes without reaching the engine
-    Output output;                 // the engine's answer; PassThrough without a key
-    bool resumed = false;          // the kept word was handed to the engine first
+    Key key = Key::boundary();
+    Output output;         // PassThrough unless the engine answered otherwise
+    bool resumed = false;  // the kept word was handed to the engine before the key
 };
 
 // `paused`: a non-Latin input source is selected. `kept_word`: a re-read word still current.
@@ -71,5 +78,11 @@ ModifierResult modifier_change(TapState& state, std::int64_t keycode, std::uint6
 
 // A mouse press: the caret moved somewhere the engine cannot know.
 void mouse_press(TapState& state);
+
+// ---- Apply the engine's answer: pass the key, or swallow it and type the replacement in its
+// place (followed by a marked copy of the key for ReplaceThenKey). Tap state held.
+platform::Verdict apply_output(platform::Platform& platform, const Statics& statics,
+                               platform::TapProxy proxy, const platform::Event& event,
+                               const Output& output);
 
 }  // namespace lurvin_app::app::tap
