@@ -291,6 +291,13 @@ void divider() {
 
 void columns(const std::function<void()>& left, const std::function<void()>& right) {
     const ImGuiStyle& style = ImGui::GetStyle();
+    // Each pair of columns in a frame is a table of its own.
+    static int frame = -1, count = 0;
+    if (frame != ImGui::GetFrameCount()) {
+        frame = ImGui::GetFrameCount();
+        count = 0;
+    }
+    ImGui::PushID(count++);
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(style.ItemSpacing.x / 2, 0));
     if (ImGui::BeginTable("##columns", 2, ImGuiTableFlags_SizingStretchSame)) {
         ImGui::TableNextRow();
@@ -301,6 +308,7 @@ void columns(const std::function<void()>& left, const std::function<void()>& rig
         ImGui::EndTable();
     }
     ImGui::PopStyleVar();
+    ImGui::PopID();
 }
 
 // --- The kit ----------------------------------------------------------------------------

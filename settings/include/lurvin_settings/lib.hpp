@@ -16,6 +16,7 @@
 #include "lurvin_prefs/engine.hpp"
 #include "lurvin_prefs/hotkey.hpp"
 #include "lurvin_prefs/settings.hpp"
+#include "lurvin_settings/feedback.hpp"
 #include "lurvin_settings/shell.hpp"
 #include "lurvin_settings/updater.hpp"
 
@@ -87,7 +88,7 @@ struct SettingsApp {
     bool convert_copied = false;
     lurvin_core::charset::Charset convert_from = lurvin_core::charset::Charset::Vni;
     lurvin_core::charset::Charset convert_to = lurvin_core::charset::Charset::Unicode;
-    // The feedback form (`feedback_form`) joins here with the feedback module.
+    feedback::Form feedback_form;
     std::string app_input;
     std::vector<std::string> other_imes;
     std::optional<std::string> notice;

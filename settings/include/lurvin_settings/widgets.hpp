@@ -1,7 +1,8 @@
 #pragma once
 // The drawing pieces every page is built from. Immediate mode: each call draws at the current
 // layout position of the ImGui window, takes the space it uses, and reports this frame's
-// clicks. Colours come from the palette in the variant of the frame.
+// clicks. Colours come from the palette in the variant of the frame. Buttons are known by their
+// text within ImGui's current ID scope, so the rows of a list push an ID of their own.
 #include <functional>
 #include <initializer_list>
 #include <string>
