@@ -27,6 +27,7 @@ struct Line {
     float x_start, x, y_top, y, height, line_height = 0, spacing, right_edge;
     bool wrap, first = true;
     float x_max, x_min;
+    float tallest = 0;  // the tallest item so far
 };
 std::vector<Line> LINES;
 
@@ -39,6 +40,15 @@ ImU32 col(Palette p) { return col(theme::colour(p)); }
 ImDrawList* draw() { return ImGui::GetWindowDrawList(); }
 
 float region_right() { return ImGui::GetCurrentWindow()->WorkRect.Max.x; }
+
+// Lines after the first of a wrapping row are as high as its tallest item.
+void new_line(Line& line) {
+    line.y += line.line_height + ImGui::GetStyle().ItemSpacing.y;
+    line.x = line.x_start;
+    line.line_height = 0;
+    line.height = line.tallest;
+    line.first = true;
+}
 
 // The rectangle of the next item of this size, in whatever layout is current. In the
 // top-down layout the item is sized at once; inside a row the row sizes itself at its end.
@@ -53,14 +63,14 @@ ImRect allocate(ImVec2 size) {
     if (line.dir == Dir::Right) {
         if (!line.first) line.x += line.spacing;
         if (line.wrap && !line.first && line.x + size.x > line.right_edge) {
-            line.y += line.line_height + ImGui::GetStyle().ItemSpacing.y;
-            line.x = line.x_start;
-            line.line_height = 0;
+            line.x -= line.spacing;
+            new_line(line);
         }
         const float y = line.y + std::max(0.f, (line.height - size.y) / 2);
         ImRect rect(ImVec2(line.x, y), ImVec2(line.x + size.x, y + size.y));
         line.x += size.x;
         line.x_max = std::max(line.x_max, line.x);
+        line.tallest = std::max(line.tallest, size.y);
         line.line_height = std::max(line.line_height, std::max(line.height, size.y));
         line.first = false;
         return rect;
@@ -191,7 +201,39 @@ float available_width() {
     return ImGui::GetContentRegionAvail().x;
 }
 
+namespace {
+
+// In a wrapping row a long label flows on over the following lines, broken at spaces.
+void flowing_label(std::string_view text, Family family, float size, Rgba colour) {
+    while (true) {
+        Line& line = LINES.back();
+        const float room = line.right_edge - (line.first ? line.x : line.x + line.spacing);
+        std::size_t cut = std::string_view::npos;
+        if (text_size(text, family, size).x > room) {
+            for (std::size_t at = text.find(' '); at != std::string_view::npos;
+                 at = text.find(' ', at + 1)) {
+                if (text_size(text.substr(0, at), family, size).x > room) break;
+                cut = at;
+            }
+            if (cut == std::string_view::npos && !line.first) {
+                new_line(line);
+                continue;
+            }
+        }
+        const std::string_view piece = cut == std::string_view::npos ? text : text.substr(0, cut);
+        const ImRect rect = allocate(text_size(piece, family, size));
+        draw_text(rect.Min, piece, family, size, col(colour));
+        if (cut == std::string_view::npos) return;
+        new_line(LINES.back());
+        text = text.substr(cut + 1);
+    }
+}
+
+}  // namespace
+
 void label(std::string_view text, Family family, float size, Rgba colour) {
+    if (!LINES.empty() && LINES.back().dir == Dir::Right && LINES.back().wrap)
+        return flowing_label(text, family, size, colour);
     const float wrap = LINES.empty() ? std::max(1.f, available_width()) : 0.f;
     const ImVec2 extent = text_size(text, family, size, wrap);
     const ImRect rect = allocate(extent);

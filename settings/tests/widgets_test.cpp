@@ -136,3 +136,22 @@ TEST_F(Widgets, KeycapAndExampleGeometry) {
     EXPECT_FLOAT_EQ(b.x0 - a.x1, 6) << "caps stand 6 apart";
     EXPECT_FLOAT_EQ(b.x1 - b.x0, 12) << "an empty piece is an empty cap";
 }
+
+TEST_F(Widgets, WrappingRowFlowsLongTextOverLines) {
+    const std::string_view text = "chọn trong menu của biểu tượng V/E trên thanh menu.";
+    float narrow_height = 0, wide_height = 0;
+    gui.frame([&] {
+        auto measure = [&](float width) {
+            float top = 0, bottom = 0;
+            w::limit_width(width, [&] {
+                top = ImGui::GetCursorScreenPos().y;
+                w::row([&] { w::muted(text); }, 6, true);
+                bottom = ImGui::GetCursorScreenPos().y;
+            });
+            return bottom - top;
+        };
+        wide_height = measure(800);
+        narrow_height = measure(120);
+    });
+    EXPECT_GT(narrow_height, wide_height + 20) << "the text should take several lines";
+}
