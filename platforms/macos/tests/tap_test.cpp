@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "lurvin_app/app/layout.hpp"
+#include "lurvin_app/debug.hpp"
 #include "lurvin_app/app/tap.hpp"
 #include "lurvin_app/sim/session.hpp"
 #include "lurvin_core/text.hpp"
@@ -439,6 +445,67 @@ TEST(TapApply, NewSettingsDropTheWordAndKeepTheTapsOwnFlags) {
     apply(p.statics, settings_with(), AppOverrides{});
     EXPECT_FALSE(p.statics.REREAD_ENABLED.load());
     EXPECT_FALSE(p.statics.SEND_PER_KEY.load());
+}
+
+// The log the self-test reads its verdicts from: what the tap saw and did, one line each.
+TEST(TapLog, KeysClicksAndReleasesAreLoggedWhileTheLogIsOn) {
+    namespace fs = std::filesystem;
+    const auto home = fs::temp_directory_path() / ("lurvin-tap-log-" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    Pipeline p(settings_with([](Settings& s) { s.reedit_word = true; }), {}, {}, false);
+    {
+        // The process's log, for this test only.
+        struct LogOn {
+            explicit LogOn(std::unique_ptr<debug::Log> l) : log(std::move(l)) {
+                debug::LOG.store(log.get());
+            }
+            ~LogOn() { debug::LOG.store(nullptr); }
+            std::unique_ptr<debug::Log> log;
+        } on(debug::Log::open(p.session, home.string()));
+        ASSERT_TRUE(on.log);
+        ASSERT_TRUE(start(p.session, p.statics));
+        p.session.type(u"as");
+        p.session.press(57);  // Caps Lock as a key press
+        p.session.tap_disabled_by_system();
+        p.session.set_field(kEditor, u"xin chao");
+        p.session.mouse_down();
+        p.session.run_for(100ms);
+        p.session.type(u"f");
+        p.session.set_secure_input(true, 77);
+        p.session.run_for(30ms);
+        p.session.type(u"ab");
+        p.session.set_secure_input(false);
+        p.session.run_for(30ms);
+        p.session.press(36);  // Return
+    }  // the log writes what was sent
+
+    std::ifstream in(home / "Library/Logs/Lurvin/lurvin.log");
+    std::stringstream content;
+    content << in.rdbuf();
+    std::vector<std::string> messages;
+    for (std::string line; std::getline(content, line);) messages.push_back(line.substr(9));
+    fs::remove_all(home);
+    const std::vector<std::string> want = {
+        "down   0 Some('a') rep=0 pid=0 flags=0x0 Char('a') -> PassThrough",
+        "up     0",
+        "down   1 Some('s') rep=0 pid=0 flags=0x0 Char('s') -> Replace { backspaces: 1, insert: \"á\" }",
+        "up     1",
+        "down  57 None (phím bổ trợ, bỏ qua)",
+        "up    57",
+        "tap bị hệ thống tắt, bật lại (bỏ từ đang gõ)",
+        "click chuột (bỏ từ đang gõ)",
+        "đọc lại sau khi dời con trỏ: Some(\"chao\")",
+        "gõ tiếp từ trước con trỏ \"chao\"",
+        "down   3 Some('f') rep=0 pid=0 flags=0x0 Char('f') -> Replace { backspaces: 2, insert: \"ào\" }",
+        "up     3",
+        "nhập an toàn: true (pid 77)",
+        "nhập an toàn: false (pid 0)",
+        "lọt 2 phím, chữ trước con trỏ: Some(\"chàoab\")",
+        "down  36 Some('\\r') rep=0 pid=0 flags=0x0 Boundary -> PassThrough",
+        "up    36",
+    };
+    EXPECT_EQ(messages, want);
 }
 
 }  // namespace
