@@ -1,0 +1,193 @@
+// The App following the world: application switches, the input source, the one-second tick,
+// menu and hotkey actions.
+
+#include <string>
+#include <string_view>
+
+#include "lurvin_app/app/app.hpp"
+#include "lurvin_app/app/layout.hpp"
+#include "lurvin_app/debug.hpp"
+#include "lurvin_prefs/app_id.hpp"
+
+namespace lurvin_app::app {
+namespace {
+
+using lurvin_core::config::Method;
+using lurvin_prefs::hotkey::Action;
+
+constexpr std::string_view SETTINGS_PROGRAM = "lurvin-settings";
+
+bool logging() { return debug::LOG.load(std::memory_order_acquire) != nullptr; }
+
+std::string file_name(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+Method next_method(Method method) {
+    switch (method) {
+        case Method::Telex: return Method::SimpleTelex;
+        case Method::SimpleTelex: return Method::Vni;
+        case Method::Vni: return Method::Telex;
+    }
+    return Method::Telex;
+}
+
+// Asks the frontmost application to expose its accessibility interface, so that the debug log
+// can read its text; some applications only do so when asked.
+void expose_front_accessibility(platform::Platform& platform) {
+    const auto front = platform.frontmost_application();
+    if (!front) return;
+    const auto element = platform.ax_application(front->pid);
+    platform.ax_set_attribute(element, "AXManualAccessibility", true);
+    platform.ax_set_attribute(element, "AXEnhancedUserInterface", true);
+    platform.sleep_for(std::chrono::milliseconds(500));
+}
+
+}  // namespace
+
+bool App::tap_runs() const { return statics.TAP.load() != nullptr; }
+
+void App::reread() {
+    if (auto fresh = Settings::reload(); fresh && *fresh != settings) settings = std::move(*fresh);
+}
+
+void App::update_menu() { menu::update(platform, menu, settings, paused_by, tap_runs()); }
+
+void App::changed() {
+    lurvin_prefs::apps::remember_mode(settings, front);
+    tap::apply(statics, settings, settings.overrides_for(front.current_app));
+    (void)settings.save();  // a failed save is lost at the next tick, which adopts the file
+    update_menu();
+}
+
+void App::app_activated() {
+    const auto app = platform.frontmost_application();
+    std::optional<std::string> executable;
+    if (app && app->executable_path) executable = file_name(*app->executable_path);
+    const bool is_settings = executable == SETTINGS_PROGRAM;
+
+    if (logging()) {
+        debug::log("ứng dụng đang dùng: {}", debug::dbg(executable));
+        auto& p = platform;
+        (void)platform.thread_spawn("", [&p] { expose_front_accessibility(p); });
+        debug::log("đổi ứng dụng (bỏ từ đang gõ)");
+    }
+    tap::app_switched(statics, is_settings);
+    check_input_source();
+    // The settings program gets no rule, and the tap keeps the rule of the application before.
+    if (is_settings || !app) return;
+
+    std::string id;
+    if (app->bundle_identifier) {
+        id = *app->bundle_identifier;
+    } else if (executable) {
+        id = *executable;
+    } else {
+        return;
+    }
+    if (id == lurvin_prefs::BUNDLE_ID || id == platform.own_bundle_identifier()) return;
+    const std::string name = app->localized_name.value_or("");
+
+    reread();
+    const bool save = lurvin_prefs::apps::track_app(settings, front, id, name);
+    const auto overrides = settings.overrides_for(front.current_app);
+    debug::log("{}: {}, {}", id, settings.enabled ? "tiếng Việt" : "tiếng Anh",
+               debug::lazy([&] { return overrides.debug_text(); }));
+    tap::apply(statics, settings, overrides);
+    if (save) {
+        (void)settings.save();
+        update_menu();
+    }
+}
+
+void App::check_input_source() {
+    const auto source = layout::current(platform);
+    if (layout::must_pause(source, settings.pause_non_latin)) {
+        if (paused_by == source->name) return;
+        debug::log("nguồn nhập: {} ({}), {}", source->name, source->id, "tạm ngừng");
+        tap::set_paused(statics, true);
+        paused_by = source->name;
+        update_menu();
+        return;
+    }
+    if (!paused_by) return;
+    if (source) debug::log("nguồn nhập: {} ({}), {}", source->name, source->id, "gõ bình thường");
+    tap::set_paused(statics, false);
+    paused_by.reset();
+    update_menu();
+}
+
+TickOutcome App::tick() {
+    TickOutcome out;
+    const bool trusted = platform.ax_is_trusted(false);
+    if (tap_runs()) {
+        untrusted_ticks = trusted ? 0 : static_cast<std::uint8_t>(untrusted_ticks + 1);
+        // One poll without the permission can be a hiccup of the system; two in a row are not.
+        if (untrusted_ticks >= 2) {
+            untrusted_ticks = 0;
+            (void)tap::remove(platform, statics);
+            update_menu();
+            out.remind = true;
+        }
+    } else if (trusted && tap::start(platform, statics)) {
+        update_menu();
+        out.greet = true;
+    }
+
+    auto fresh = Settings::reload();
+    if (fresh && *fresh != settings) {
+        debug::log("cài đặt đổi trên đĩa, nạp lại (bỏ từ đang gõ)");
+        settings = std::move(*fresh);
+        tap::apply(statics, settings, settings.overrides_for(front.current_app));
+        update_menu();
+    }
+    check_input_source();
+    return out;
+}
+
+void App::set_enabled(bool on) {
+    reread();
+    settings.enabled = on;
+    changed();
+}
+
+void App::set_method(Method method) {
+    reread();
+    settings.config.method = method;
+    changed();
+}
+
+void App::set_charset(lurvin_core::charset::Charset charset) {
+    reread();
+    settings.config.charset = charset;
+    changed();
+}
+
+void App::hotkey_action(std::uint32_t action) {
+    if (action > static_cast<std::uint32_t>(Action::Settings)) return;
+    reread();
+    switch (static_cast<Action>(action)) {
+        case Action::Settings:
+            open_settings({});
+            return;
+        case Action::Method: {
+            const auto method = settings.config.method;
+            reread();
+            settings.config.method = next_method(method);
+            changed();
+            return;
+        }
+        case Action::Toggle: {
+            // Inverts what the file said a moment ago, so a change just made in the settings
+            // window is not undone.
+            const bool enabled = settings.enabled;
+            reread();
+            settings.enabled = !enabled;
+            changed();
+            return;
+        }
+    }
+}
+
+}  // namespace lurvin_app::app

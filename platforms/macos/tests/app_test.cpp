@@ -1,0 +1,826 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "lurvin_app/app/app.hpp"
+#include "lurvin_app/app/target.hpp"
+#include "lurvin_app/sim/session.hpp"
+#include "lurvin_prefs/app_id.hpp"
+#include "lurvin_prefs/engine.hpp"
+
+namespace lurvin_app::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using lurvin_core::charset::Charset;
+using lurvin_core::config::Method;
+using lurvin_prefs::apps::AppMode;
+using lurvin_prefs::apps::AppRule;
+
+constexpr std::int32_t kEditor = 500;
+constexpr std::int32_t kMail = 501;
+constexpr const char* kGuide = "Lurvin cần quyền Trợ năng để gõ tiếng Việt";
+constexpr std::int32_t kSecondButton = platform::alert_first_button + 1;
+
+// A fresh HOME for the settings file and the lock.
+class TempHome {
+public:
+    TempHome() {
+        std::string pattern = (fs::temp_directory_path() / "lurvin-app-XXXXXX").string();
+        dir_ = ::mkdtemp(pattern.data());
+        if (const char* old = std::getenv("HOME")) old_ = old;
+        ::setenv("HOME", dir_.c_str(), 1);
+    }
+    ~TempHome() {
+        if (old_) ::setenv("HOME", old_->c_str(), 1);
+        else ::unsetenv("HOME");
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    const fs::path& path() const { return dir_; }
+    fs::path settings_dir() const { return dir_ / "Library" / "Application Support" / "lurvin"; }
+
+private:
+    fs::path dir_;
+    std::optional<std::string> old_;
+};
+
+std::string read(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Settings on_disk() { return Settings::reload().value_or(Settings{}); }
+
+sim::AppSpec app(std::int32_t pid, std::optional<std::string> bundle, std::optional<std::string> name,
+                 std::optional<std::string> executable) {
+    sim::AppSpec spec;
+    spec.pid = pid;
+    spec.bundle_identifier = std::move(bundle);
+    spec.name = std::move(name);
+    spec.executable = std::move(executable);
+    return spec;
+}
+
+sim::Session::Options options(bool trusted, fs::path folder) {
+    sim::Session::Options o;
+    o.trusted = trusted;
+    o.bundle_identifier = std::string(lurvin_prefs::BUNDLE_ID);
+    o.executable = (folder / "lurvin").string();
+    return o;
+}
+
+struct Fixture {
+    explicit Fixture(bool trusted = true)
+        : session(options(trusted, bin())) {
+        fs::create_directories(bin());
+        session.add_app(app(kEditor, "com.example.editor", "Editor",
+                            "/Applications/Editor.app/Contents/MacOS/Editor"));
+        session.add_app(app(kMail, "com.example.mail", "Mail",
+                            "/Applications/Mail.app/Contents/MacOS/Mail"));
+        // Nobody is there to close an alert: each is answered as it opens.
+        session.set_alert_answer([](const platform::Alert&) { return platform::alert_first_button; });
+    }
+    ~Fixture() {
+        running.reset();
+        statics.STOP_WATCH = true;
+    }
+    fs::path bin() const { return home.path() / "Lurvin.app" / "Contents" / "MacOS"; }
+    std::string settings_program() const { return (bin() / "lurvin-settings").string(); }
+
+    bool start(std::vector<std::string> args = {}) {
+        running = app::start(session, statics, args, hooks);
+        session.settle();
+        return running != nullptr;
+    }
+
+    // ---- The menu as the user sees it.
+    platform::StatusItem status() const { return session.status_items().at(0); }
+    sim::StatusItemState shown() const { return session.status_item(status()); }
+    std::optional<platform::MenuItem> find(const std::string& title, platform::Menu menu = {}) const {
+        if (menu.id == 0) menu = shown().menu;
+        for (const auto item : session.menu_items(menu)) {
+            const auto state = session.menu_item(item);
+            if (state.title == title) return item;
+            if (state.submenu.id != 0) {
+                if (auto inner = find(title, state.submenu)) return inner;
+            }
+        }
+        return std::nullopt;
+    }
+    sim::MenuItemState item(const std::string& title) const {
+        const auto found = find(title);
+        EXPECT_TRUE(found) << "no menu item " << title;
+        return found ? session.menu_item(*found) : sim::MenuItemState{};
+    }
+    bool click(const std::string& title) {
+        const auto found = find(title);
+        if (!found || !session.click(*found)) return false;
+        session.settle();
+        return true;
+    }
+    // Index of the picture shown: 0 V, 1 E, 2 warning.
+    int icon() const {
+        const auto image = shown().image;
+        for (int i = 0; i < 3; ++i) {
+            if (APP.app && APP.app->menu.icons[i] && APP.app->menu.icons[i]->id == image.id) return i;
+        }
+        return -1;
+    }
+    std::vector<std::string> alert_messages() const {
+        std::vector<std::string> out;
+        for (const auto& a : session.alerts()) out.push_back(a.message);
+        return out;
+    }
+    std::vector<sim::ChildState> children() const {
+        std::vector<sim::ChildState> out;
+        for (const auto& [pid, child] : session.children()) out.push_back(child);
+        return out;
+    }
+
+    TempHome home;
+    tap::Statics statics;  // outlives the session's threads
+    sim::Session session;
+    Hooks hooks;
+    std::unique_ptr<Running> running;
+};
+
+// ---- Start-up.
+
+TEST(AppStart, ParsesOnlyTheFirstTypetestAndTheArgumentAfterIt) {
+    struct Case {
+        std::vector<std::string> args;
+        TestRequest expected;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"--settings"}, {}},
+        {{"--typetest"}, {true, std::nullopt}},
+        {{"--typetest", "TextEdit", "more"}, {true, "TextEdit"}},
+        {{"--typetest", "--typetest"}, {true, "--typetest"}},
+        {{"x", "--typetest", "Notes"}, {true, "Notes"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse_args(c.args), c.expected) << ::testing::PrintToString(c.args);
+    }
+}
+
+TEST(AppStart, TakesTheLockBecomesAnAccessoryAndSchedulesItsTimers) {
+    Fixture f;
+    ASSERT_TRUE(f.start());
+    EXPECT_EQ(read(f.home.settings_dir() / "lurvin.lock"), std::to_string(::getpid()));
+    EXPECT_EQ(f.session.activation_policy(), 1);
+    EXPECT_EQ(f.session.status_items().size(), 1u);
+    EXPECT_NE(f.statics.TAP.load(), nullptr) << "trusted at start: the tap runs";
+    EXPECT_TRUE(f.session.alerts().empty());
+    // tick, permission reminder, first update check, other-input-method check
+    EXPECT_EQ(f.session.timers_pending(), 4u);
+}
+
+TEST(AppStart, TestModeSkipsTheOtherInputMethodCheck) {
+    Fixture f;
+    ASSERT_TRUE(f.start({"--typetest"}));
+    EXPECT_EQ(f.session.timers_pending(), 3u);
+}
+
+TEST(AppStart, SecondInstanceShowsOneAlertAndLeavesTheLockAlone) {
+    Fixture f;
+    auto held = lurvin_prefs::engine::acquire_lock();
+    ASSERT_TRUE(held);
+    const auto lock_file = f.home.settings_dir() / "lurvin.lock";
+    {
+        std::ofstream(lock_file, std::ios::trunc) << "777";
+    }
+    EXPECT_FALSE(f.start());
+    ASSERT_EQ(f.session.alerts().size(), 1u);
+    EXPECT_EQ(f.session.alerts()[0].message, "Lurvin đang chạy rồi");
+    EXPECT_EQ(f.session.alerts()[0].informative,
+              "Xem biểu tượng V/E trên thanh menu, góc trên bên phải màn hình.");
+    EXPECT_TRUE(f.session.status_items().empty());
+    EXPECT_EQ(f.session.timers_pending(), 0u);
+    EXPECT_EQ(read(lock_file), "777");
+}
+
+TEST(AppStart, WithoutHomeTheLockCannotBeTakenAndTheProgramQuits) {
+    Fixture f;
+    ::unsetenv("HOME");
+    EXPECT_FALSE(f.start());
+    EXPECT_EQ(f.alert_messages(), std::vector<std::string>{"Lurvin đang chạy rồi"});
+    EXPECT_TRUE(f.session.status_items().empty());
+}
+
+TEST(AppStart, RefusesToRunOffTheMainThread) {
+    Fixture f;
+    std::unique_ptr<Running> running;
+    std::string error;
+    std::thread([&] {
+        running = app::start(f.session, f.statics, {}, {}, &error);
+    }).join();
+    EXPECT_EQ(running, nullptr);
+    EXPECT_EQ(error, "Lurvin phải chạy trên luồng chính");
+    EXPECT_TRUE(f.session.status_items().empty());
+}
+
+TEST(AppStart, RemovesLeftoversAndNotesSelectDelete) {
+    Fixture f;
+    for (const char* name : {"lurvin.exe.old", "lurvin-settings.exe.old", "keep.txt"}) {
+        std::ofstream(f.bin() / name) << "x";
+    }
+    f.session.set_environment("LURVIN_SELECT_DELETE", "");
+    ASSERT_TRUE(f.start());
+    EXPECT_FALSE(fs::exists(f.bin() / "lurvin.exe.old"));
+    EXPECT_FALSE(fs::exists(f.bin() / "lurvin-settings.exe.old"));
+    EXPECT_TRUE(fs::exists(f.bin() / "keep.txt"));
+    EXPECT_TRUE(f.statics.SELECT_DELETE.load()) << "present, even empty, means on";
+}
+
+TEST(AppStart, ReadsTheSettingsFileIntoTheTap) {
+    Fixture f;
+    Settings s;
+    s.config.method = Method::Vni;
+    s.enabled = false;
+    ASSERT_FALSE(s.save());
+    ASSERT_TRUE(f.start());
+    std::lock_guard lock(f.statics.tap_state_mutex);
+    ASSERT_TRUE(f.statics.TAP_STATE);
+    EXPECT_EQ(f.statics.TAP_STATE->settings.config.method, Method::Vni);
+    EXPECT_FALSE(f.statics.TAP_STATE->settings.enabled);
+}
+
+// ---- The menu.
+
+TEST(AppMenu, HasEveryItemInOrderWithAutomaticEnablingOff) {
+    Fixture f;
+    ASSERT_TRUE(f.start());
+    const auto menu = f.shown().menu;
+    std::vector<std::string> titles;
+    for (const auto item : f.session.menu_items(menu)) {
+        const auto s = f.session.menu_item(item);
+        titles.push_back(s.separator ? "-" : s.title);
+    }
+    const std::vector<std::string> expected{
+        "Chưa gõ được: cấp quyền Trợ năng...", "-", "Tiếng Việt", "Tiếng Anh",
+        "Chuyển nhanh: Control+Shift", "-", "Kiểu gõ", "Bảng mã", "-", "Cài đặt...",
+        "Kiểm tra cập nhật...", "Góp ý...", "-", "Thoát Lurvin"};
+    EXPECT_EQ(titles, expected);
+    EXPECT_FALSE(f.session.menu_autoenables(menu));
+    EXPECT_FALSE(f.session.menu_autoenables(f.item("Kiểu gõ").submenu));
+    EXPECT_FALSE(f.session.menu_autoenables(f.item("Bảng mã").submenu));
+    EXPECT_FALSE(f.item("Chuyển nhanh: Control+Shift").enabled);
+    EXPECT_EQ(f.item("Unicode").tag, 0);
+    EXPECT_EQ(f.item("TCVN3 (ABC)").tag, 1);
+    EXPECT_EQ(f.item("VNI Windows").tag, 2);
+    EXPECT_EQ(f.item("Simple Telex").action, "simpleTelex:");
+}
+
+TEST(AppMenu, ShowsTheStateOfTyping) {
+    Fixture f;
+    Settings s;
+    s.config.method = Method::Vni;
+    s.config.charset = Charset::Tcvn3;
+    ASSERT_FALSE(s.save());
+    ASSERT_TRUE(f.start());
+    EXPECT_EQ(f.icon(), 0);
+    EXPECT_EQ(f.shown().title, "");
+    EXPECT_EQ(f.shown().tooltip, "Lurvin: Tiếng Việt (VNI)");
+    EXPECT_TRUE(f.item("Tiếng Việt").state);
+    EXPECT_FALSE(f.item("Tiếng Anh").state);
+    EXPECT_TRUE(f.item("VNI").state);
+    EXPECT_FALSE(f.item("Telex").state);
+    EXPECT_TRUE(f.item("TCVN3 (ABC)").state);
+    EXPECT_FALSE(f.item("Unicode").state);
+    EXPECT_TRUE(f.item("Chưa gõ được: cấp quyền Trợ năng...").hidden);
+}
+
+TEST(AppMenu, WithoutThePermissionShowsTheWarningWhateverTheState) {
+    Fixture f(/*trusted=*/false);
+    Settings s;
+    s.enabled = false;
+    ASSERT_FALSE(s.save());
+    ASSERT_TRUE(f.start());
+    EXPECT_EQ(f.statics.TAP.load(), nullptr);
+    EXPECT_EQ(f.icon(), 2);
+    EXPECT_EQ(f.shown().tooltip, "Lurvin: cần cấp quyền Trợ năng");
+    EXPECT_FALSE(f.item("Chưa gõ được: cấp quyền Trợ năng...").hidden);
+    const auto items = f.session.menu_items(f.shown().menu);
+    EXPECT_FALSE(f.session.menu_item(items.at(1)).hidden) << "the separator below it";
+}
+
+TEST(AppMenu, ClicksChangeTheSettingsAndTheFile) {
+    struct Case {
+        const char* item;
+        std::function<bool(const Settings&)> holds;
+        const char* tooltip;
+        int icon;
+    };
+    const Case cases[] = {
+        {"Tiếng Anh", [](const Settings& s) { return !s.enabled; }, "Lurvin: Tiếng Anh", 1},
+        {"Simple Telex", [](const Settings& s) { return s.config.method == Method::SimpleTelex; },
+         "Lurvin: Tiếng Việt (Simple Telex)", 0},
+        {"VNI Windows", [](const Settings& s) { return s.config.charset == Charset::Vni; },
+         "Lurvin: Tiếng Việt (Telex)", 0},
+        // Already chosen: the file is still written.
+        {"Tiếng Việt", [](const Settings& s) { return s.enabled; }, "Lurvin: Tiếng Việt (Telex)", 0},
+        {"Telex", [](const Settings& s) { return s.config.method == Method::Telex; },
+         "Lurvin: Tiếng Việt (Telex)", 0},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        ASSERT_TRUE(f.start());
+        fs::remove(*Settings::path());
+        ASSERT_TRUE(f.click(c.item)) << c.item;
+        ASSERT_TRUE(fs::exists(*Settings::path())) << c.item << ": every action saves";
+        EXPECT_TRUE(c.holds(on_disk())) << c.item;
+        EXPECT_TRUE(c.holds(APP.app->settings)) << c.item;
+        EXPECT_TRUE(f.item(c.item).state) << c.item;
+        EXPECT_EQ(f.shown().tooltip, c.tooltip) << c.item;
+        EXPECT_EQ(f.icon(), c.icon) << c.item;
+    }
+}
+
+TEST(AppMenu, ACharsetActionWithoutAKnownTagDoesNothing) {
+    Fixture f;
+    ASSERT_TRUE(f.start());
+    fs::remove(*Settings::path());
+    f.running->target().charset(platform::Sender{});
+    f.running->target().charset(platform::Sender{7});
+    EXPECT_FALSE(fs::exists(*Settings::path()));
+    f.running->target().charset(platform::Sender{2});
+    EXPECT_EQ(on_disk().config.charset, Charset::Vni);
+}
+
+TEST(AppMenu, NoToggleHotkeyNoQuickSwitchLine) {
+    Fixture f;
+    Settings s;
+    s.hotkeys.toggle.reset();
+    ASSERT_FALSE(s.save());
+    ASSERT_TRUE(f.start());
+    const auto items = f.session.menu_items(f.shown().menu);
+    EXPECT_TRUE(f.session.menu_item(items.at(4)).hidden);
+}
+
+TEST(AppMenu, WithoutAButtonTheMenuStillWorks) {
+    Fixture f;
+    f.session.set_status_button_missing(true);
+    ASSERT_TRUE(f.start());
+    ASSERT_TRUE(f.click("Tiếng Anh"));
+    EXPECT_FALSE(on_disk().enabled);
+    EXPECT_EQ(f.shown().tooltip, "");
+}
+
+TEST(AppMenu, PauseForANonLatinSourceShowsInTheTooltipOnly) {
+    Fixture f;
+    ASSERT_TRUE(f.start());
+    ASSERT_TRUE(f.click("Tiếng Anh"));
+    ASSERT_EQ(f.session.input_source_select("com.apple.inputmethod.VietnameseSimpleTelex"), 0);
+    f.session.settle();
+    EXPECT_TRUE(f.statics.PAUSED.load());
+    EXPECT_EQ(f.shown().tooltip, "Lurvin: tạm ngừng khi dùng Vietnamese Simple Telex");
+    EXPECT_EQ(f.icon(), 1);
+    ASSERT_EQ(f.session.input_source_select("com.apple.keylayout.US"), 0);
+    f.session.settle();
+    EXPECT_FALSE(f.statics.PAUSED.load());
+    EXPECT_EQ(f.shown().tooltip, "Lurvin: Tiếng Anh");
+}
+
+TEST(AppMenu, QuitEndsTheRunLoop) {
+    Fixture f;
+    ASSERT_TRUE(f.start());
+    ASSERT_TRUE(f.click("Thoát Lurvin"));
+    EXPECT_TRUE(f.session.terminated());
+    EXPECT_TRUE(f.session.alerts().empty()) << "no question asked";
+}
+
+TEST(AppMenu, ACallWhileAnAlertOfTheAppIsOpenIsDropped) {
+    Fixture f;
+    ASSERT_TRUE(f.start());  // no settings program beside us: its alert opens inside the App
+    bool asked = false;
+    f.session.set_alert_answer([&](const platform::Alert&) -> std::optional<std::int32_t> {
+        asked = true;
+        f.running->target().english({});
+        return platform::alert_first_button;
+    });
+    ASSERT_TRUE(f.click("Cài đặt..."));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(APP.app->settings.enabled);
+    ASSERT_TRUE(f.click("Tiếng Anh"));
+    EXPECT_FALSE(APP.app->settings.enabled) << "afterwards the App is free again";
+}
+
+// ---- Application switches.
+
+TEST(AppSwitch, RemembersTheModePerApplicationAndSaves) {
+    Fixture f;
+    Settings s;
+    s.remember_per_app = true;
+    ASSERT_FALSE(s.save());
+    ASSERT_TRUE(f.start());
+    ASSERT_TRUE(f.click("Tiếng Anh"));  // the editor, in front, is remembered in English
+    f.session.bring_to_front(kMail);
+    f.session.settle();
+    auto rules = on_disk().rules;
+    ASSERT_EQ(rules.size(), 2u);
+    EXPECT_EQ(rules[0].bundle_id, "com.example.editor");
+    EXPECT_EQ(rules[0].mode, AppMode::En);
+    EXPECT_EQ(rules[1].bundle_id, "com.example.mail");
+    EXPECT_EQ(rules[1].name, "Mail");
+    f.session.bring_to_front(kEditor);
+    f.session.settle();
+    EXPECT_FALSE(APP.app->settings.enabled);
+    EXPECT_EQ(f.icon(), 1);
+}
+
+TEST(AppSwitch, AppliesTheRulesOverridesToTheTap) {
+    Fixture f;
+    Settings s;
+    s.rules.push_back(*AppRule::parse("vi,charset=tcvn3,send=keys|com.example.mail|Mail"));
+    ASSERT_FALSE(s.save());
+    ASSERT_TRUE(f.start());
+    EXPECT_FALSE(f.statics.SEND_PER_KEY.load());
+    f.session.bring_to_front(kMail);
+    f.session.settle();
+    EXPECT_TRUE(f.statics.SEND_PER_KEY.load());
+    {
+        std::lock_guard lock(f.statics.tap_state_mutex);
+        EXPECT_EQ(f.statics.TAP_STATE->engine.config.charset, Charset::Tcvn3);
+    }
+    f.session.bring_to_front(kEditor);
+    f.session.settle();
+    EXPECT_FALSE(f.statics.SEND_PER_KEY.load());
+    std::lock_guard lock(f.statics.tap_state_mutex);
+    EXPECT_EQ(f.statics.TAP_STATE->engine.config.charset, Charset::Unicode);
+}
+
+TEST(AppSwitch, AnAlwaysEnglishApplicationTurnsTypingOffWhileInFront) {
+    Fixture f;
+    Settings s;
+    s.rules.push_back(*AppRule::parse("always_en|com.example.mail|Mail"));
+    ASSERT_FALSE(s.save());
+    ASSERT_TRUE(f.start());
+    f.session.bring_to_front(kMail);
+    f.session.settle();
+    EXPECT_FALSE(APP.app->settings.enabled);
+    EXPECT_EQ(f.icon(), 1);
+    f.session.bring_to_front(kEditor);
+    f.session.settle();
+    EXPECT_TRUE(APP.app->settings.enabled);
+    EXPECT_EQ(f.icon(), 0);
+}
+
+TEST(AppSwitch, TheSettingsProgramGetsNoRuleAndKeepsTheOverrides) {
+    Fixture f;
+    Settings s;
+    s.remember_per_app = true;
+    s.rules.push_back(*AppRule::parse("vi,send=keys|com.example.mail|Mail"));
+    ASSERT_FALSE(s.save());
+    f.session.add_app(app(600, std::string(lurvin_prefs::BUNDLE_ID), "Lurvin",
+                          f.settings_program()));
+    ASSERT_TRUE(f.start());
+    f.session.bring_to_front(kMail);
+    f.session.settle();
+    const auto rules_before = on_disk().rules;
+    f.session.bring_to_front(600);
+    f.session.settle();
+    EXPECT_EQ(on_disk().rules, rules_before);
+    EXPECT_EQ(APP.app->front.current_app, "com.example.mail");
+    EXPECT_TRUE(f.statics.SEND_PER_KEY.load());
+    {
+        std::lock_guard lock(f.statics.tap_state_mutex);
+        EXPECT_TRUE(f.statics.TAP_STATE->front_is_settings);
+    }
+    f.session.bring_to_front(kEditor);
+    f.session.settle();
+    std::lock_guard lock(f.statics.tap_state_mutex);
+    EXPECT_FALSE(f.statics.TAP_STATE->front_is_settings);
+}
+
+TEST(AppSwitch, IdentifiesAnApplicationWithoutBundleByItsExecutable) {
+    Fixture f;
+    Settings s;
+    s.remember_per_app = true;
+    ASSERT_FALSE(s.save());
+    f.session.add_app(app(700, std::nullopt, "Tool", "/usr/local/bin/tool"));
+    f.session.add_app(app(701, std::nullopt, "Nothing", std::nullopt));
+    f.session.add_app(app(702, std::string(lurvin_prefs::BUNDLE_ID), "Lurvin", "/x/lurvin"));
+    ASSERT_TRUE(f.start());
+    for (const auto pid : {700, 701, 702}) {
+        f.session.bring_to_front(pid);
+        f.session.settle();
+    }
+    const auto rules = on_disk().rules;
+    ASSERT_EQ(rules.size(), 2u);
+    EXPECT_EQ(rules[1].bundle_id, "tool");
+    EXPECT_EQ(APP.app->front.current_app, "tool");
+}
+
+// ---- The one-second tick.
+
+TEST(AppTick, AdoptsASettingsFileChangedOnDisk) {
+    Fixture f;
+    ASSERT_TRUE(f.start());
+    Settings s = on_disk();
+    s.config.method = Method::Vni;
+    s.hotkeys.toggle.reset();
+    ASSERT_FALSE(s.save());
+    f.session.run_for(1s);
+    EXPECT_EQ(APP.app->settings, s);
+    EXPECT_TRUE(f.item("VNI").state);
+    std::lock_guard lock(f.statics.tap_state_mutex);
+    EXPECT_EQ(f.statics.TAP_STATE->settings.config.method, Method::Vni);
+}
+
+TEST(AppTick, LosingThePermissionRemovesTheTapOnTheSecondPoll) {
+    Fixture f;
+    f.session.set_alert_answer([](const platform::Alert&) { return kSecondButton; });
+    ASSERT_TRUE(f.start());
+    f.session.run_for(1s);
+    ASSERT_NE(f.statics.TAP.load(), nullptr);
+    f.session.set_trusted(false);
+    f.session.run_for(1s);
+    EXPECT_NE(f.statics.TAP.load(), nullptr) << "one poll changes nothing";
+    EXPECT_EQ(f.icon(), 0);
+    f.session.run_for(1s);
+    EXPECT_EQ(f.statics.TAP.load(), nullptr);
+    EXPECT_EQ(f.icon(), 2);
+    EXPECT_FALSE(f.item("Chưa gõ được: cấp quyền Trợ năng...").hidden);
+    EXPECT_TRUE(f.session.alerts().empty());
+    f.session.run_for(500ms);
+    EXPECT_EQ(f.alert_messages(), std::vector<std::string>{kGuide});
+}
+
+TEST(AppTick, GrantingThePermissionStartsTheTapAndGreetsOnce) {
+    Fixture f(/*trusted=*/false);
+    f.session.set_alert_answer([](const platform::Alert&) { return kSecondButton; });
+    ASSERT_TRUE(f.start());
+    f.session.run_for(2s);
+    ASSERT_EQ(f.statics.TAP.load(), nullptr);
+    f.session.set_trusted(true);
+    f.session.run_for(1s);
+    EXPECT_NE(f.statics.TAP.load(), nullptr);
+    EXPECT_EQ(f.icon(), 0);
+    const auto alerts = f.session.alerts();
+    ASSERT_EQ(alerts.size(), 2u);  // the guide half a second after start, then the greeting
+    EXPECT_EQ(alerts[1].message, "Lurvin đã gõ được tiếng Việt");
+    EXPECT_EQ(alerts[1].informative,
+              "Biểu tượng V trên thanh menu: đang gõ tiếng Việt; E: tiếng Anh. "
+              "Bấm Control+Shift để chuyển qua lại.");
+    f.session.run_for(3s);
+    EXPECT_EQ(f.session.alerts().size(), 2u);
+}
+
+TEST(AppTick, TheGreetingOmitsTheHintWithoutAToggleHotkey) {
+    Settings s;
+    s.hotkeys.toggle.reset();
+    EXPECT_EQ(greeting_text(s), "Biểu tượng V trên thanh menu: đang gõ tiếng Việt; E: tiếng Anh.");
+}
+
+// ---- The permission guide.
+
+TEST(AppGuide, LaterBringsItBackAfterTenMinutes) {
+    Fixture f(/*trusted=*/false);
+    f.session.set_alert_answer([](const platform::Alert&) { return kSecondButton; });
+    ASSERT_TRUE(f.start());
+    f.session.run_for(400ms);
+    EXPECT_TRUE(f.session.alerts().empty());
+    f.session.run_for(100ms);
+    ASSERT_EQ(f.session.alerts().size(), 1u);
+    const auto guide = f.session.alerts()[0];
+    EXPECT_EQ(guide.message, kGuide);
+    EXPECT_EQ(guide.buttons, (std::vector<std::string>{"Mở Cài đặt Trợ năng", "Để sau"}));
+    EXPECT_NE(guide.informative.find("1. Bấm \u201CMở Cài đặt Trợ năng\u201D bên dưới.\n"),
+              std::string::npos);
+    EXPECT_NE(guide.informative.find("rồi thêm lại."), std::string::npos);
+    EXPECT_GT(f.session.activations(), 0) << "the guide comes to the front";
+    f.session.run_for(599s);
+    EXPECT_EQ(f.session.alerts().size(), 1u);
+    f.session.run_for(1s);
+    EXPECT_EQ(f.session.alerts().size(), 2u);
+    EXPECT_EQ(f.session.trust_prompts(), 0);
+}
+
+TEST(AppGuide, OpeningTheSettingsPromptsAndStopsTheReminders) {
+    Fixture f(/*trusted=*/false);
+    f.session.add_executable("/usr/bin/open");
+    f.session.set_alert_answer([](const platform::Alert&) { return platform::alert_first_button; });
+    ASSERT_TRUE(f.start());
+    f.session.run_for(500ms);
+    EXPECT_EQ(f.session.trust_prompts(), 1);
+    const auto children = f.children();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0].path, "/usr/bin/open");
+    EXPECT_EQ(children[0].args, std::vector<std::string>{
+                                    "x-apple.systempreferences:com.apple.preference.security?"
+                                    "Privacy_Accessibility"});
+    f.session.run_for(3600s);
+    EXPECT_EQ(f.session.alerts().size(), 1u);
+}
+
+TEST(AppGuide, TheMenuItemShowsItWithoutSchedulingAReminder) {
+    Fixture f(/*trusted=*/false);
+    f.session.set_alert_answer([](const platform::Alert&) { return kSecondButton; });
+    ASSERT_TRUE(f.start());
+    f.session.run_for(500ms);  // the first guide; "Để sau" brings it back in 600 s
+    ASSERT_TRUE(f.click("Chưa gõ được: cấp quyền Trợ năng..."));
+    EXPECT_EQ(f.session.alerts().size(), 2u);
+    f.session.run_for(600s);
+    EXPECT_EQ(f.session.alerts().size(), 3u) << "only the first guide's reminder";
+}
+
+TEST(AppGuide, APendingReminderShowsNothingOnceTheTapRuns) {
+    Fixture f;
+    ASSERT_TRUE(f.start());
+    f.session.run_for(2s);
+    EXPECT_TRUE(f.session.alerts().empty());
+}
+
+// ---- The settings program.
+
+TEST(AppSettingsProgram, MenuRequestsStartItOnceWithTheirPage) {
+    struct Case {
+        const char* item;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"Cài đặt...", {}},
+        {"Kiểm tra cập nhật...", {"--page", "update"}},
+        {"Góp ý...", {"--page", "feedback"}},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.session.add_executable(f.settings_program());
+        ASSERT_TRUE(f.start());
+        ASSERT_TRUE(f.click(c.item));
+        auto children = f.session.children();
+        ASSERT_EQ(children.size(), 1u) << c.item;
+        EXPECT_EQ(children[0].second.path, f.settings_program());
+        EXPECT_EQ(children[0].second.args, c.args) << c.item;
+        // It shows up as an application; a second request only brings it to the front.
+        f.session.add_app(app(children[0].first, "x.settings", "Lurvin", f.settings_program()));
+        ASSERT_TRUE(f.click("Góp ý..."));
+        EXPECT_EQ(f.session.children().size(), 1u) << c.item;
+        EXPECT_EQ(f.session.frontmost_application()->pid, children[0].first);
+        // Closed: the next request starts a new one.
+        f.session.end_child(children[0].first);
+        ASSERT_TRUE(f.click("Cài đặt..."));
+        EXPECT_EQ(f.session.children().size(), 2u) << c.item;
+    }
+}
+
+TEST(AppSettingsProgram, ReopenAndTheHotkeyOpenTheWindow) {
+    Fixture f;
+    f.session.add_executable(f.settings_program());
+    ASSERT_TRUE(f.start());
+    f.session.reopen();
+    f.session.settle();
+    ASSERT_EQ(f.session.children().size(), 1u);
+    EXPECT_FALSE(f.running->target().should_handle_reopen(false));
+    f.session.end_child(f.session.children()[0].first);
+    f.statics.POST_ACTION(2);
+    EXPECT_EQ(f.session.children().size(), 2u);
+}
+
+TEST(AppSettingsProgram, MissingProgramIsReportedOnlyForRequestsOfTheUser) {
+    Fixture f;
+    ASSERT_TRUE(f.start());
+    ASSERT_TRUE(f.click("Cài đặt..."));
+    ASSERT_EQ(f.session.alerts().size(), 1u);
+    EXPECT_EQ(f.session.alerts()[0].message, "Không tìm thấy lurvin-settings");
+    EXPECT_EQ(f.session.alerts()[0].informative,
+              "File lurvin-settings phải nằm cạnh lurvin (trong Lurvin.app/Contents/MacOS).");
+    f.session.run_for(31s);
+    EXPECT_EQ(f.session.alerts().size(), 1u) << "the background check fails silently";
+}
+
+TEST(AppSettingsProgram, BackgroundChecksAfterThirtySecondsThenDaily) {
+    Fixture f;
+    f.session.add_executable(f.settings_program());
+    ASSERT_TRUE(f.start());
+    ASSERT_TRUE(f.click("Cài đặt..."));  // a window is open; checks are not tracked
+    f.session.run_for(29s);
+    EXPECT_EQ(f.session.children().size(), 1u);
+    const auto timers = f.session.timers_pending();
+    f.session.run_for(1s);
+    auto children = f.children();
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[1].args, std::vector<std::string>{"--check-update"});
+    EXPECT_EQ(f.session.timers_pending(), timers) << "the one-shot gave way to the daily timer";
+    // A waiter reaps it when it ends.
+    f.session.end_child(f.session.children()[1].first);
+    f.session.settle();
+    EXPECT_TRUE(f.children()[1].collected);
+
+    // Each daily firing reads the setting at that moment.
+    Settings s = on_disk();
+    s.auto_update = false;
+    ASSERT_FALSE(s.save());
+    f.session.run_for(1s);
+    f.running->target().update_check({});
+    EXPECT_EQ(f.session.children().size(), 2u) << "automatic updates off";
+    s.auto_update = true;
+    ASSERT_FALSE(s.save());
+    f.session.run_for(1s);
+    f.running->target().update_check({});
+    EXPECT_EQ(f.session.children().size(), 3u);
+}
+
+// ---- Hotkey actions from the tap.
+
+TEST(AppHotkey, ToggleInvertsWhatTheFileSays) {
+    Fixture f;
+    ASSERT_TRUE(f.start());
+    Settings s = on_disk();
+    s.enabled = false;  // changed in the settings window a moment ago
+    ASSERT_FALSE(s.save());
+    ASSERT_TRUE(APP.app->settings.enabled);
+    f.statics.POST_ACTION(0);
+    EXPECT_TRUE(APP.app->settings.enabled);
+    EXPECT_TRUE(on_disk().enabled);
+    f.statics.POST_ACTION(0);
+    EXPECT_FALSE(on_disk().enabled);
+    EXPECT_EQ(f.icon(), 1);
+}
+
+TEST(AppHotkey, NextMethodGoesRoundAndOtherNumbersAreIgnored) {
+    Fixture f;
+    ASSERT_TRUE(f.start());
+    const Method order[] = {Method::SimpleTelex, Method::Vni, Method::Telex};
+    for (const auto expected : order) {
+        f.statics.POST_ACTION(1);
+        EXPECT_EQ(on_disk().config.method, expected);
+    }
+    fs::remove(*Settings::path());
+    f.statics.POST_ACTION(3);
+    EXPECT_FALSE(fs::exists(*Settings::path()));
+}
+
+TEST(AppHotkey, TheTapsHotkeyReachesTheAppThroughTheMainQueue) {
+    Fixture f;
+    ASSERT_TRUE(f.start());
+    f.session.type(u"vieetj ");
+    EXPECT_EQ(f.session.field(kEditor).text(), u"vi\u1EC7t ");
+    // Control+Shift, fired when released.
+    f.session.modifier(59, true);
+    f.session.modifier(56, true);
+    f.session.modifier(56, false);
+    f.session.modifier(59, false);
+    f.session.settle();
+    EXPECT_FALSE(APP.app->settings.enabled);
+    EXPECT_FALSE(on_disk().enabled);
+    EXPECT_EQ(f.icon(), 1);
+    f.session.type(u"vieetj");
+    EXPECT_EQ(f.session.field(kEditor).text(), u"vi\u1EC7t vieetj");
+}
+
+// ---- Other input methods.
+
+TEST(AppOtherIme, WarnsThreeSecondsAfterStartAndCanBeSilenced) {
+    for (const bool silence : {false, true}) {
+        Fixture f;
+        f.hooks.other_imes = [] { return std::vector<std::string>{"OtherIme", "Second"}; };
+        f.session.set_alert_answer([&](const platform::Alert&) {
+            return silence ? kSecondButton : platform::alert_first_button;
+        });
+        ASSERT_TRUE(f.start());
+        f.session.run_for(2900ms);
+        EXPECT_TRUE(f.session.alerts().empty());
+        f.session.run_for(100ms);
+        ASSERT_EQ(f.session.alerts().size(), 1u);
+        const auto a = f.session.alerts()[0];
+        EXPECT_EQ(a.message, "Đang có bộ gõ tiếng Việt khác chạy: OtherIme, Second");
+        EXPECT_EQ(a.informative,
+                  "Hai bộ gõ cùng thêm dấu thì chữ sẽ bị lặp dấu hoặc sai dấu. Hãy thoát bộ gõ "
+                  "kia, hoặc chuyển nó sang gõ tiếng Anh, khi dùng Lurvin.");
+        EXPECT_EQ(a.buttons, (std::vector<std::string>{"Đã hiểu", "Không nhắc lại"}));
+        EXPECT_EQ(on_disk().warn_other_ime, !silence);
+        f.session.run_for(60s);
+        EXPECT_EQ(f.session.alerts().size(), 1u) << "never repeated";
+    }
+}
+
+TEST(AppOtherIme, NoWarningWhenTurnedOffOrNoneRuns) {
+    for (const bool turned_off : {false, true}) {
+        Fixture f;
+        f.hooks.other_imes = [&] {
+            return turned_off ? std::vector<std::string>{"OtherIme"} : std::vector<std::string>{};
+        };
+        Settings s;
+        s.warn_other_ime = !turned_off;
+        ASSERT_FALSE(s.save());
+        ASSERT_TRUE(f.start());
+        f.session.run_for(4s);
+        EXPECT_TRUE(f.session.alerts().empty());
+    }
+}
+
+}  // namespace
+}  // namespace lurvin_app::app
