@@ -140,16 +140,31 @@ MissedKeys missed_keys(std::uint32_t count, std::uint32_t last, bool check_misse
     return m;
 }
 
+std::optional<Action> hotkey_step(TapState& state, std::int64_t keycode, std::uint64_t flags) {
+    state.ctrl_alone = false;
+    const auto action = state.matcher.on_key(KeyEvent{hotkey_key(keycode), true, false},
+                                             modifiers(flags), state.settings.hotkeys.bindings());
+    // With the settings program in front, the user may be recording a new hotkey: the old one
+    // must reach it as an ordinary key.
+    if (state.front_is_settings) return std::nullopt;
+    return action;
+}
+
+EngineAnswer engine_step(lurvin_core::engine::Engine& engine, Key key,
+                         const std::optional<std::u32string>& kept_word) {
+    EngineAnswer a;
+    if (kept_word && key.is_char() && screen::is_alphanumeric(key.ch()) && engine.is_empty()) {
+        engine.resume(*kept_word);
+        a.resumed = true;
+    }
+    a.output = engine.process(key);
+    return a;
+}
+
 KeyResult key_press(TapState& state, const KeyPress& press, bool paused,
                     const std::optional<std::u32string>& kept_word) {
     KeyResult r;
-    state.ctrl_alone = false;
-    const auto action = state.matcher.on_key(KeyEvent{hotkey_key(press.keycode), true, false},
-                                             modifiers(press.flags),
-                                             state.settings.hotkeys.bindings());
-    // With the settings program in front, the user may be recording a new hotkey: the old one
-    // must reach it as an ordinary key.
-    if (action && !state.front_is_settings) {
+    if (const auto action = hotkey_step(state, press.keycode, press.flags)) {
         r.route = KeyResult::Route::Hotkey;
         r.hotkey = action;
         return r;
@@ -163,12 +178,9 @@ KeyResult key_press(TapState& state, const KeyPress& press, bool paused,
     }
     r.route = KeyResult::Route::Engine;
     r.key = classify(press.keycode, press.flags, r.character);
-    if (kept_word && r.key.is_char() && screen::is_alphanumeric(r.key.ch()) &&
-        state.engine.is_empty()) {
-        state.engine.resume(*kept_word);
-        r.resumed = true;
-    }
-    r.output = state.engine.process(r.key);
+    auto answer = engine_step(state.engine, r.key, kept_word);
+    r.output = std::move(answer.output);
+    r.resumed = answer.resumed;
     return r;
 }
 

@@ -40,6 +40,19 @@ struct MissedKeys {
 MissedKeys missed_keys(std::uint32_t count, std::uint32_t last, bool check_missed,
                        bool reread_now);
 
+// ---- Hotkeys: the matcher sees every key press first, by key position. The action to hand
+// to the main thread (the key is then swallowed); none while the settings program is in front.
+std::optional<Action> hotkey_step(TapState& state, std::int64_t keycode, std::uint64_t flags);
+
+// ---- The engine: a kept re-read word is resumed first when the key is a letter or digit
+// that starts a new word. Whether it was.
+struct EngineAnswer {
+    Output output;
+    bool resumed = false;
+};
+EngineAnswer engine_step(lurvin_core::engine::Engine& engine, Key key,
+                         const std::optional<std::u32string>& kept_word);
+
 // ---- One key press, from the hotkeys to the engine's answer.
 
 struct KeyPress {
