@@ -11,6 +11,7 @@
 
 #include "lurvin_app/app/app.hpp"
 #include "lurvin_app/app/target.hpp"
+#include "lurvin_app/debug.hpp"
 #include "lurvin_app/sim/session.hpp"
 #include "lurvin_prefs/app_id.hpp"
 #include "lurvin_prefs/engine.hpp"
@@ -255,6 +256,43 @@ TEST(AppStart, ReadsTheSettingsFileIntoTheTap) {
     ASSERT_TRUE(f.statics.TAP_STATE);
     EXPECT_EQ(f.statics.TAP_STATE->settings.config.method, Method::Vni);
     EXPECT_FALSE(f.statics.TAP_STATE->settings.enabled);
+}
+
+TEST(AppStart, LogsTheStartAndEachApplicationSwitch) {
+    Fixture f(/*trusted=*/false);
+    f.session.set_environment("LURVIN_DEBUG", "");
+    const auto logs = f.home.path() / "logs";
+    fs::create_directories(logs);
+    {
+        // The process's log, for this test only.
+        struct LogOn {
+            explicit LogOn(std::unique_ptr<debug::Log> l) : log(std::move(l)) {
+                debug::LOG.store(log.get());
+            }
+            ~LogOn() { debug::LOG.store(nullptr); }
+            std::unique_ptr<debug::Log> log;
+        } on(debug::Log::open(f.session, logs.string()));
+        ASSERT_TRUE(on.log);
+        ASSERT_TRUE(f.start());
+        ASSERT_EQ(f.session.input_source_select("com.apple.inputmethod.VietnameseSimpleTelex"), 0);
+        f.session.settle();
+        f.session.set_trusted(true);
+        f.session.bring_to_front(kMail);
+        f.session.run_for(1s);
+    }
+    const auto text = read(logs / "Library" / "Logs" / "Lurvin" / "lurvin.log");
+    for (const char* line : {
+             " Lurvin 0.8.0 khởi động, quyền Trợ năng: false, tap: false\n",
+             " ứng dụng đang dùng: Some(\"Editor\")\n",
+             " đổi ứng dụng (bỏ từ đang gõ)\n",
+             " com.example.editor: tiếng Việt, AppOverrides { charset: None, send: Normal }\n",
+             " nguồn nhập: Vietnamese Simple Telex (com.apple.inputmethod.VietnameseSimpleTelex), "
+             "tạm ngừng\n",
+         }) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
+    }
+    EXPECT_TRUE(f.session.manual_accessibility_set(kMail))
+        << "while logging, the application in front is asked to expose its text";
 }
 
 // ---- The menu.
