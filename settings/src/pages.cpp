@@ -217,7 +217,6 @@ void playground(SettingsApp& app) {
 
 void method(SettingsApp&) {}
 void rules(SettingsApp&) {}
-void system(SettingsApp&) {}
 void updates(SettingsApp&) {}
 void about(SettingsApp&) {}
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "lurvin_settings/capture.hpp"
 #include "lurvin_settings/frame.hpp"
 #include "lurvin_settings/lib.hpp"
 #include "lurvin_settings/pages.hpp"
@@ -147,7 +148,7 @@ void SettingsApp::update(const shell::Frame& input, shell::Commands& commands) {
     const double now = input.now;
     updater::drain(update_rx, update_state);
     const frame::Snapshot before = frame::upkeep(*this, now, input.pointer_pressed);
-    // The hotkey capture step runs here, while `capturing` holds an action.
+    capture::step(*this, input);
 
     const bool dark = theme::is_dark(settings.appearance, input.system_dark);
     theme::use_variant(dark);

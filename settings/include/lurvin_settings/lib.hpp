@@ -111,6 +111,10 @@ struct SettingsApp {
     void update(const shell::Frame& frame, shell::Commands& commands);
     // Starts the input method; a failure becomes the notice.
     void launch_engine();
+    // Ends a hotkey capture with the combination pressed: a valid one is assigned (taken from
+    // any other action holding it), an invalid one leaves a message and the capture running.
+    void finish_capture(lurvin_prefs::hotkey::Action action,
+                        const lurvin_prefs::hotkey::Hotkey& hotkey);
     // Starts a release check on a thread of its own; its answer arrives in a later frame.
     void check_update();
 };

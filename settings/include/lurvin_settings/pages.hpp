@@ -1,6 +1,7 @@
 #pragma once
 // The content area of the settings window: the page header, the notice banner and the page
 // bodies, with the live examples computed by the typing engine.
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,13 @@ void rules(SettingsApp& app);
 void system(SettingsApp& app);
 void updates(SettingsApp& app);
 void about(SettingsApp& app);
+
+// The system page's row for one hotkey action (HOTKEY_ROWS in page_system.hpp).
+struct HotkeyRow;
+void hotkeys(SettingsApp& app, const HotkeyRow& row);
+
+// Shows a folder with "open", without waiting; every failure is ignored.
+void open_folder(const std::filesystem::path& folder);
 
 // What the keys type under `config`, always as Unicode, from a fresh engine (0x08 is
 // Backspace, 0x1B Escape). The text-expansion list is kept, so examples expand too.
