@@ -286,6 +286,20 @@ inline std::optional<std::string> check_engine_case(const EngineCase& c) {
         if (key.kind() == Key::Kind::Abort && out.kind != Output::Kind::PassThrough) {
             return "Abort did not pass" + where();
         }
+        // Only a key that ends a word lets itself follow a replacement.
+        const bool ascii_letter = key.is_char() && key.ch() < 0x80 &&
+                                  ((key.ch() | 0x20) >= U'a' && (key.ch() | 0x20) <= U'z');
+        if (out.kind == Output::Kind::ReplaceThenKey &&
+            (ascii_letter || (!key.is_char() && key.kind() != Key::Kind::Boundary))) {
+            return "ReplaceThenKey for a key that ends no word" + where();
+        }
+        // What the application does by itself with the key is left to it.
+        if (out.kind == Output::Kind::Replace &&
+            ((key.is_char() && out.backspaces == 0 && out.insert.size() == 1 &&
+              out.insert[0] == key.ch()) ||
+             (key.kind() == Key::Kind::Backspace && out.backspaces == 1 && out.insert.empty()))) {
+            return "Replace where the key itself does it" + where();
+        }
         if (copy) {
             const Output again = copy->process(key);
             if (!(again == out)) {
