@@ -148,6 +148,17 @@ std::vector<Key> long_words() {
     return keys;
 }
 
+// One word of 1,000 keys: letters typed without a space or a boundary, as a stuck or pasted
+// run of keys would come.
+std::vector<Key> very_long_word() {
+    std::vector<Key> keys;
+    while (keys.size() < 1000) {
+        append(keys, "nghieengsxabcdddwwaa");
+    }
+    keys.push_back(Key::boundary());
+    return keys;
+}
+
 const std::vector<Corpus>& corpora() {
     static const std::vector<Corpus> all = [] {
         std::vector<Corpus> out;
@@ -164,6 +175,7 @@ const std::vector<Corpus>& corpora() {
         out.push_back({"mixed_english", telex_config, mixed_line()});
         out.push_back({"worst_literal_line", telex_config, literal_words_line()});
         out.push_back({"worst_long_words", telex_config, long_words()});
+        out.push_back({"worst_1000_key_word", telex_config, very_long_word()});
         return out;
     }();
     return all;
