@@ -1,6 +1,9 @@
 #include "lurvin_settings/page_system.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include "imgui_fixture.hpp"
 
 #include "lurvin_core/macros.hpp"
 #include "lurvin_settings/pages.hpp"
@@ -142,4 +145,103 @@ TEST(SystemPage, OpenGetsTheFolderAsAnAbsolutePath) {
     const auto relative = pages::open_folder_command("-a/Library");
     ASSERT_EQ(relative.args.size(), 1u);
     EXPECT_EQ(relative.args[0].front(), '/') << "a folder must never read as an option";
+}
+
+namespace {
+
+// The page in the window; the input method is not running and starting it is only counted.
+struct SystemWindow : ::testing::Test {
+    HeadlessGui gui;
+    std::optional<Settings> file = Settings{};
+    int saves = 0;
+    std::vector<std::string> started;
+    double now = 0;
+    SettingsApp app{Page::System, std::nullopt, std::nullopt, world()};
+
+    SystemWindow() { ImGui::GetIO().DisplaySize = ImVec2(940, 1200); }
+
+    World world() {
+        World w;
+        w.reload = [this] { return file; };
+        w.save = [this](const Settings& s) {
+            ++saves;
+            file = s;
+            return std::error_code();
+        };
+        w.engine_status = [] { return Status::NotRunning; };
+        w.autostart_enabled = [] { return false; };
+        w.set_autostart = [](bool) { return true; };
+        w.process_names = [] { return std::vector<std::string>{}; };
+        w.spawn = [this](const std::string& program, const std::vector<std::string>&) {
+            started.push_back(program);
+            return 0;
+        };
+        w.engine_exe = [] { return std::optional<std::filesystem::path>("/opt/lurvin/lurvin"); };
+        w.env = [](const char*) { return std::optional<std::string>(); };
+        return w;
+    }
+    void frame(bool pressed = false) {
+        gui.bare([&] {
+            shell::Frame input;
+            input.now = now += 0.1;
+            input.pointer_pressed = pressed;
+            shell::Commands commands;
+            app.update(input, commands);
+        });
+    }
+    std::vector<float> controls_along(float x, float y0, float y1) {
+        std::vector<float> centres;
+        ImGuiID current = 0;
+        float start = 0;
+        for (float y = y0; y <= y1; y += 1) {
+            gui.pointer(x, y, false);
+            frame();
+            const ImGuiID hovered = GImGui->HoveredId;
+            if (hovered != current) {
+                if (current != 0) centres.push_back((start + y - 1) / 2);
+                current = hovered;
+                start = y;
+            }
+        }
+        return centres;
+    }
+    void click(float x, float y) {
+        gui.pointer(x, y, false);
+        frame();
+        gui.pointer(x, y, true);
+        frame(true);
+        gui.pointer(x, y, false);
+        frame();
+    }
+};
+
+}  // namespace
+
+// Along the right edge of the cards, top to bottom: start at login, "Khởi động", "Tối", the two
+// compatibility switches, "Xoá" of the toggle hotkey, "Gán" of the other two, "Mở thư mục",
+// "Khôi phục".
+TEST_F(SystemWindow, ButtonsDoWhatTheySay) {
+    frame();
+    const auto hits = controls_along(875, 80, 1000);
+    ASSERT_EQ(hits.size(), 10u);
+
+    click(875, hits[1]);
+    EXPECT_EQ(started, std::vector<std::string>{"/opt/lurvin/lurvin"}) << "started once";
+
+    click(875, hits[2]);
+    EXPECT_EQ(app.settings.appearance, Appearance::Dark);
+
+    click(875, hits[5]);
+    EXPECT_FALSE(app.settings.hotkeys.toggle) << "Xoá empties the slot";
+
+    click(875, hits[6]);
+    EXPECT_EQ(app.capturing, Action::Method);
+
+    click(875, hits[9]);
+    EXPECT_EQ(app.settings.appearance, Appearance::Dark) << "the first click only arms";
+    click(875, hits[9]);
+    EXPECT_EQ(app.settings.appearance, Appearance::System);
+    EXPECT_EQ(app.settings.hotkeys.toggle, Settings{}.hotkeys.toggle);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(*file, app.settings) << "every change is saved in its frame";
 }
