@@ -215,8 +215,6 @@ void playground(SettingsApp& app) {
     }
 }
 
-void method(SettingsApp&) {}
-void rules(SettingsApp&) {}
 void updates(SettingsApp&) {}
 void about(SettingsApp&) {}
 
