@@ -66,7 +66,7 @@ void page(SettingsApp& app) {
         case Page::Convert: convert::page(app); break;
         case Page::System: system(app); break;
         case Page::Update: updates(app); break;
-        case Page::Feedback: break;  // the feedback form comes with its module
+        case Page::Feedback: feedback::page(app); break;
         case Page::About: about(app); break;
         case Page::Legal: legal::page(app); break;
         }
@@ -215,7 +215,5 @@ void playground(SettingsApp& app) {
     }
 }
 
-void updates(SettingsApp&) {}
-void about(SettingsApp&) {}
 
 }  // namespace lurvin_settings::pages

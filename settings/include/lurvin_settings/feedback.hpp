@@ -7,10 +7,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lurvin_prefs/settings.hpp"
 #include "lurvin_settings/channel.hpp"
 #include "lurvin_settings/updater.hpp"
+
+namespace lurvin_settings {
+struct SettingsApp;
+}
 
 namespace lurvin_settings::feedback {
 
@@ -86,5 +91,35 @@ void start_send(Form& form, lurvin_prefs::settings::Settings& settings, updater:
 
 // Takes the sender's result when it has come: Sending becomes Sent or Failed.
 void poll(Form& form);
+
+// --- The page -------------------------------------------------------------------------------
+
+// Longest texts of the fields, in characters.
+inline constexpr std::size_t TITLE_LIMIT = 200, BODY_LIMIT = 10000, NAME_LIMIT = 100,
+                             CONTACT_LIMIT = 200;
+
+// Title and body both blank: nothing to send.
+bool is_empty(const Form& form);
+bool is_sending(const Form& form);
+std::string_view send_label(const Form& form);
+std::string_view body_hint(Kind kind);
+// The thank-you text, with the server's number when it gave one.
+std::string thanks(std::uint64_t id);
+std::string failure_text(std::string_view message);
+// What "Sao chép nội dung" puts on the clipboard.
+std::string copy_text(const Form& form, const lurvin_prefs::settings::Settings& settings);
+// The note under the preview: where it goes and what never goes.
+std::string privacy_note();
+// The application picker's entries after "Không chọn": the rules' names in rule order.
+std::vector<std::string> app_choices(const lurvin_prefs::settings::Settings& settings);
+// Back to an empty form, identifiers included.
+void reset(Form& form);
+// The bytes of `text` that its first `max_chars` characters take.
+std::size_t fit(std::string_view text, std::size_t max_chars);
+
+// The feedback page, below the page header.
+void page(SettingsApp& app);
+// A one-line field as wide as the region, refusing text beyond `limit` characters.
+bool input(std::string& text, std::string_view hint, std::size_t limit);
 
 }  // namespace lurvin_settings::feedback
