@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "imgui_fixture.hpp"
+#include <imgui_internal.h>
 #include "lurvin_prefs/apps.hpp"
 #include "lurvin_settings/feedback.hpp"
 #include "lurvin_settings/lib.hpp"
@@ -161,4 +162,25 @@ TEST_F(FeedbackPage, EveryStateDrawsInBothVariants) {
         frame();
     }
     theme::use_variant(false);
+}
+
+TEST_F(FeedbackPage, TheTitleFieldRefusesTextBeyondItsLimit) {
+    frame();
+    // The title field is the first control of the card that reaches the right half.
+    float field = -1;
+    for (float y = 0; y < 300 && field < 0; y += 2) {
+        gui.pointer(700, y, false);
+        frame();
+        if (GImGui->HoveredId != 0) field = y + 6;
+    }
+    ASSERT_GT(field, 0) << "no title field found";
+    gui.pointer(700, field, true);
+    frame();
+    gui.pointer(700, field, false);
+    frame();
+    for (int i = 0; i < 205; ++i) ImGui::GetIO().AddInputCharacter(U'ệ');
+    frame();
+    frame();
+    EXPECT_EQ(app.feedback_form.title.size(), 200 * std::string("ệ").size())
+        << "200 characters and no more";
 }
