@@ -2,11 +2,9 @@
 // engine types, and which options can be changed when.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 
-#include "imgui_fixture.hpp"
-#include <imgui_internal.h>
+#include "page_gui.hpp"
 #include "lurvin_settings/pages.hpp"
 
 using namespace lurvin_settings;
@@ -139,61 +137,6 @@ TEST(RulesPage, ToneStylesAndTheTypingRowsFollowTheUsersMethod) {
     EXPECT_EQ(pages::sim(vni, "vie6t5"), "việt");
 }
 
-namespace {
-
-// One page drawn alone in a headless window, with a scripted pointer.
-struct PageGui : ::testing::Test {
-    HeadlessGui gui;
-    SettingsApp app{Page::Overview, std::nullopt, std::nullopt, quiet_world()};
-    std::function<void(SettingsApp&)> body;
-
-    static World quiet_world() {
-        World w;
-        w.reload = [] { return std::optional<lurvin_prefs::settings::Settings>(); };
-        w.save = [](const lurvin_prefs::settings::Settings&) { return std::error_code(); };
-        w.engine_status = [] { return lurvin_prefs::engine::Status::Unknown; };
-        w.autostart_enabled = [] { return false; };
-        w.set_autostart = [](bool) { return true; };
-        w.process_names = [] { return std::vector<std::string>{}; };
-        w.spawn = [](const std::string&, const std::vector<std::string>&) { return 0; };
-        w.engine_exe = [] { return std::optional<std::filesystem::path>(); };
-        w.env = [](const char*) { return std::optional<std::string>(); };
-        return w;
-    }
-
-    PageGui() { ImGui::GetIO().DisplaySize = ImVec2(940, 2000); }
-
-    void frame() { gui.frame([&] { body(app); }); }
-
-    // The centres of the interactive items met walking down the line x.
-    std::vector<float> controls_along(float x, float y0, float y1, float step = 2) {
-        std::vector<float> centres;
-        ImGuiID current = 0;
-        float start = 0;
-        for (float y = y0; y <= y1; y += step) {
-            gui.pointer(x, y, false);
-            frame();
-            const ImGuiID hovered = ImGui::GetCurrentContext()->HoveredId;
-            if (hovered != current) {
-                if (current != 0) centres.push_back((start + y - step) / 2);
-                current = hovered;
-                start = y;
-            }
-        }
-        return centres;
-    }
-
-    void click(float x, float y) {
-        gui.pointer(x, y, false);
-        frame();
-        gui.pointer(x, y, true);
-        frame();
-        gui.pointer(x, y, false);
-        frame();
-    }
-};
-
-}  // namespace
 
 TEST_F(PageGui, FadedSpellingRowsIgnoreClicksAndKeepTheirValues) {
     body = pages::rules;

@@ -1,0 +1,89 @@
+#pragma once
+// One page of the settings window drawn alone in a headless window, with a quiet outside
+// world and a scripted pointer.
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "imgui_fixture.hpp"
+#include "lurvin_settings/lib.hpp"
+
+struct PageGui : ::testing::Test {
+    HeadlessGui gui;
+    lurvin_settings::SettingsApp app{lurvin_settings::Page::Overview, std::nullopt, std::nullopt, quiet_world()};
+    std::function<void(lurvin_settings::SettingsApp&)> body;
+
+    static lurvin_settings::World quiet_world() {
+        lurvin_settings::World w;
+        w.reload = [] { return std::optional<lurvin_prefs::settings::Settings>(); };
+        w.save = [](const lurvin_prefs::settings::Settings&) { return std::error_code(); };
+        w.engine_status = [] { return lurvin_prefs::engine::Status::Unknown; };
+        w.autostart_enabled = [] { return false; };
+        w.set_autostart = [](bool) { return true; };
+        w.process_names = [] { return std::vector<std::string>{}; };
+        w.spawn = [](const std::string&, const std::vector<std::string>&) { return 0; };
+        w.engine_exe = [] { return std::optional<std::filesystem::path>(); };
+        w.env = [](const char*) { return std::optional<std::string>(); };
+        return w;
+    }
+
+    PageGui() { ImGui::GetIO().DisplaySize = ImVec2(940, 2000); }
+
+    void frame() { gui.frame([&] { body(app); }); }
+
+    // The centres of the interactive items met walking down the line x.
+    std::vector<float> controls_along(float x, float y0, float y1, float step = 2) {
+        std::vector<float> centres;
+        ImGuiID current = 0;
+        float start = 0;
+        for (float y = y0; y <= y1; y += step) {
+            gui.pointer(x, y, false);
+            frame();
+            const ImGuiID hovered = ImGui::GetCurrentContext()->HoveredId;
+            if (hovered != current) {
+                if (current != 0) centres.push_back((start + y - step) / 2);
+                current = hovered;
+                start = y;
+            }
+        }
+        return centres;
+    }
+
+    // The first point on the line x where the item `id` is hovered.
+    std::optional<float> find(ImGuiID id, float x, float y0, float y1, float step = 3) {
+        for (float y = y0; y <= y1; y += step) {
+            gui.pointer(x, y, false);
+            frame();
+            if (ImGui::GetCurrentContext()->HoveredId == id) return y;
+        }
+        return std::nullopt;
+    }
+
+    // The identifier a button of this text gets in the test window, inside `scope` when given.
+    ImGuiID button_id(const char* text, std::optional<int> scope = std::nullopt) {
+        ImGuiID id = 0;
+        gui.frame([&] {
+            if (scope) ImGui::PushID(*scope);
+            id = ImGui::GetID(text);
+            if (scope) ImGui::PopID();
+        });
+        return id;
+    }
+
+    void click(float x, float y) {
+        gui.pointer(x, y, false);
+        frame();
+        gui.pointer(x, y, true);
+        frame();
+        gui.pointer(x, y, false);
+        frame();
+    }
+};
+
