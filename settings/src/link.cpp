@@ -11,7 +11,8 @@
 namespace lurvin_settings::link {
 
 void open(const World& world, const std::string& url) {
-    if (world.spawn) world.spawn("open", {url});
+    // By its full path: on another system a different `open` may come first in PATH.
+    if (world.spawn) world.spawn("/usr/bin/open", {url});
 }
 
 bool hyperlink(std::string_view text, std::string_view url, float size) {

@@ -223,6 +223,24 @@ TEST_F(LegalPage, EveryDocumentDrawsAndTheListComesBack) {
     app.doc = 3;
     const auto back = control_along(40, 0, 80);
     ASSERT_TRUE(back);
+    // The GitHub link follows the button on its row, centred on it.
+    const float middle = *back + 10;
+    gui.pointer(40, middle, false);
+    frame();
+    const ImGuiID button = GImGui->HoveredId;
+    std::optional<float> github;
+    for (float x = 40; x < 500 && !github; x += 2) {
+        gui.pointer(x, middle, false);
+        frame();
+        if (GImGui->HoveredId != 0 && GImGui->HoveredId != button) github = x + 4;
+    }
+    ASSERT_TRUE(github);
+    click(*github, middle);
+    EXPECT_EQ(opened, (std::vector<std::vector<std::string>>{
+                          {"/usr/bin/open", "https://github.com/varnek7/lurvin/blob/main/LICENSE"}}));
+    EXPECT_EQ(app.doc, 3u);
+    opened.clear();
+
     click(40, *back);
     EXPECT_EQ(app.doc, std::nullopt);
     EXPECT_TRUE(opened.empty());

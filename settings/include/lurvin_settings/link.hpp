@@ -8,7 +8,7 @@
 
 namespace lurvin_settings::link {
 
-// Hands the address to the system's `open`, which shows it in the default browser; nothing is
+// Hands the address to the system's /usr/bin/open, which shows it in the default browser; nothing is
 // awaited and a failure is ignored. The address is one argument, never read by a shell.
 void open(const World& world, const std::string& url);
 
