@@ -252,7 +252,9 @@ void add_form(SettingsApp& app) {
         input("##macro-phrase", app.macro_phrase, "cụm từ đầy đủ (vd. Việt Nam)",
               std::max(w::available_width() - 110, 160.f));
         // Enter ends the editing of a one-line field; only the phrase field submits with it.
-        submit = ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter));
+        submit = ImGui::IsItemDeactivated() &&
+                 (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
+                  ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter)));
         submit |= w::primary_button("Lưu").clicked;
     });
     if (submit)

@@ -278,3 +278,44 @@ TEST_F(PageGui, DeleteAndAddAPastedListFromThePage) {
     EXPECT_TRUE(app.macro_paste.empty());
     EXPECT_EQ(app.settings.config.macros.size(), 2u);
 }
+
+TEST_F(PageGui, EnterInThePhraseFieldSavesAndInTheAbbreviationFieldDoesNot) {
+    body = sc::page;
+    ImGuiIO& io = ImGui::GetIO();
+    constexpr int ENTER = 257;
+    io.KeyMap[ImGuiKey_Enter] = ENTER;
+    auto type = [&](float x, float y, const char* text) {
+        click(x, y);
+        io.AddInputCharactersUTF8(text);
+        frame();
+    };
+    auto press_enter = [&] {
+        io.KeysDown[ENTER] = true;
+        frame();
+        io.KeysDown[ENTER] = false;
+        frame();
+    };
+    frame();
+    // The form is the first row of fields below the switch card.
+    const float key_x = 8 + 18 + 40, phrase_x = 8 + 18 + 150 + 60;
+    std::optional<float> row;
+    for (float y = 100; y < 400 && !row; y += 3) {
+        gui.pointer(key_x, y, false);
+        frame();
+        if (ImGui::GetCurrentContext()->HoveredId != 0) {
+            gui.pointer(phrase_x, y, false);
+            frame();
+            if (ImGui::GetCurrentContext()->HoveredId != 0) row = y + 6;
+        }
+    }
+    ASSERT_TRUE(row) << "no form found";
+    type(key_x, *row, "VN");
+    press_enter();
+    EXPECT_EQ(app.macro_key, "VN");
+    EXPECT_FALSE(app.macro_status) << "Enter in the abbreviation field submits nothing";
+    type(phrase_x, *row, "Việt Nam");
+    press_enter();
+    EXPECT_EQ(app.macro_status, StatusLine({true, "Đã thêm \"vn\"."}));
+    EXPECT_TRUE(app.macro_key.empty() && app.macro_phrase.empty());
+    EXPECT_EQ(app.settings.config.macros.size(), 1u);
+}
