@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "lurvin_app/app/target.hpp"
+#include "lurvin_app/app/typetest.hpp"
 #include "lurvin_app/debug.hpp"
 #include "lurvin_prefs/autostart.hpp"
 #include "lurvin_prefs/engine.hpp"
@@ -105,10 +106,15 @@ int run(platform::Platform& platform, tap::Statics& statics, std::span<const std
     if (running->test().on) {
         if (!statics.TAP.load()) {
             debug::log("TEST không chạy được: chưa có quyền Trợ năng");
-        } else if (hooks.start_typetest) {
+        } else {
             lurvin_core::config::Config config;
             with_app([&](App& app) { config = app.settings.config; });
-            hooks.start_typetest(config, running->test().target);
+            if (hooks.start_typetest) {
+                hooks.start_typetest(config, running->test().target);
+            } else {
+                (void)typetest::start(platform, statics, config, running->test().target,
+                                      &running->target());
+            }
         }
     }
     platform.run_main_loop();

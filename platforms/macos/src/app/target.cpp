@@ -1,10 +1,10 @@
 #include "lurvin_app/app/target.hpp"
 
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <utility>
 
+#include "lurvin_app/app/typetest.hpp"
 #include "lurvin_app/debug.hpp"
 #include "lurvin_prefs/ime.hpp"
 
@@ -143,12 +143,7 @@ void Target::update_check(const platform::Sender&) {
 }
 
 void Target::stall(const platform::Sender&) {
-    const auto text = platform_.environment("LURVIN_TYPETEST_STALL");
-    if (!text) return;
-    std::uint64_t millis = 0;
-    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), millis);
-    if (ec != std::errc{} || end != text->data() + text->size()) return;
-    platform_.sleep_for(std::chrono::milliseconds(millis));
+    platform_.sleep_for(std::chrono::milliseconds(typetest::stall_ms(platform_)));
 }
 
 void Target::app_activated(const platform::Sender&) {

@@ -116,7 +116,7 @@ TestRequest parse_args(std::span<const std::string> args);
 struct Hooks {
     // The other Vietnamese input methods running now, for the warning.
     std::function<std::vector<std::string>()> other_imes;
-    // Starts the typing self-test (test mode, tap running); none when it is not built in.
+    // Starts the typing self-test (test mode, tap running) in place of typetest::start.
     std::function<void(const lurvin_core::config::Config&, const std::optional<std::string>&)>
         start_typetest;
 };
