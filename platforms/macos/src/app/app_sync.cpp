@@ -6,6 +6,7 @@
 
 #include "lurvin_app/app/app.hpp"
 #include "lurvin_app/app/layout.hpp"
+#include "lurvin_app/app/typetest.hpp"
 #include "lurvin_app/debug.hpp"
 #include "lurvin_prefs/app_id.hpp"
 
@@ -31,17 +32,6 @@ Method next_method(Method method) {
         case Method::Vni: return Method::Telex;
     }
     return Method::Telex;
-}
-
-// Asks the frontmost application to expose its accessibility interface, so that the debug log
-// can read its text; some applications only do so when asked.
-void expose_front_accessibility(platform::Platform& platform) {
-    const auto front = platform.frontmost_application();
-    if (!front) return;
-    const auto element = platform.ax_application(front->pid);
-    platform.ax_set_attribute(element, "AXManualAccessibility", true);
-    platform.ax_set_attribute(element, "AXEnhancedUserInterface", true);
-    platform.sleep_for(std::chrono::milliseconds(500));
 }
 
 }  // namespace
@@ -70,7 +60,7 @@ void App::app_activated() {
     if (logging()) {
         debug::log("ứng dụng đang dùng: {}", debug::dbg(executable));
         auto& p = platform;
-        (void)platform.thread_spawn("", [&p] { expose_front_accessibility(p); });
+        (void)platform.thread_spawn("", [&p] { typetest::enable_app_accessibility(p); });
         debug::log("đổi ứng dụng (bỏ từ đang gõ)");
     }
     tap::app_switched(statics, is_settings);

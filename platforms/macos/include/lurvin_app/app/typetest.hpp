@@ -115,7 +115,9 @@ void press_with(platform::Platform& platform, std::int64_t keycode, std::uint64_
 std::optional<std::u32string> read_value(const Context& ctx);
 void clear(const Context& ctx);
 bool front_is(platform::Platform& platform, const std::optional<std::string>& target);
-// Asks the frontmost application to expose its accessibility interface.
+// Asks the frontmost application to expose its accessibility interface, so that its text can
+// be read; some applications build it only when asked. Also used at every application switch
+// while logging.
 void enable_app_accessibility(platform::Platform& platform);
 
 namespace on_main {
