@@ -147,7 +147,9 @@ void repair(const std::optional<fs::path>& plist, const fs::path& current) {
     if (!plist) return;
     std::error_code ec;
     const auto text = fileio::read_file(*plist, ec);
-    if (!text) return;
+    // A list that is not UTF-8 was not written by us; its program cannot be read reliably,
+    // so it is left as it is.
+    if (!text || !lurvin_core::text::is_valid_utf8(*text)) return;
     const auto stored = stored_program(*text);
     if (!stored || same_path(*stored, current_text)) return;
     // Another copy that still exists keeps its start at login.

@@ -104,6 +104,8 @@ TEST_F(Plist, RepairLeavesAListAloneUnlessItsProgramIsGone) {
         {"other program that exists", imp::plist_text(other), false},
         {"program gone", imp::plist_text(root_ / "gone" / "lurvin"), true},
         {"no program in the list", "<plist></plist>\n", false},
+        {"list that is not UTF-8",
+         imp::plist_text(root_ / "gone" / "lurvin") + "<!-- caf\xE9 -->\n", false},
     };
     for (const auto& c : cases) {
         spit(plist_, c.before);
