@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "lurvin_core/text.hpp"
 #include "lurvin_prefs/settings.hpp"
 #include "textutil.hpp"
 
@@ -157,8 +158,9 @@ bool track_app(settings::Settings& s, AppState& state, std::string_view bundle_i
         }
     } else {
         // An identifier that the rule line cannot hold gets no rule; the application is still
-        // the current one, so nothing is recorded in another application's rule.
-        if (is_storable_id(id)) {
+        // the current one, so nothing is recorded in another application's rule. Trimming
+        // has replaced bytes that are not UTF-8, so those are judged on the identifier given.
+        if (is_storable_id(id) && lurvin_core::text::is_valid_utf8(bundle_id)) {
             if (s.rules.size() >= MAX_RULES) {
                 const auto oldest = std::find_if(s.rules.begin(), s.rules.end(), [](const AppRule& r) {
                     return r.mode != AppMode::AlwaysEn;

@@ -156,6 +156,7 @@ TEST(TrackApp, ForeignNamesAndIdentifiersCannotReachTheFileAsSettings) {
     EXPECT_FALSE(track_app(s, state, "a|b", "Bar")) << "no rule for an identifier holding |";
     EXPECT_EQ(state.current_app, "a|b");
     EXPECT_FALSE(track_app(s, state, "c\nenabled=false", "Line"));
+    EXPECT_FALSE(track_app(s, state, "caf\xE9", "Latin-1")) << "no rule for a non-UTF-8 identifier";
     ASSERT_EQ(s.rules.size(), 1u);
     EXPECT_EQ(s.rules[0].name, "Evil enabled=false macro.x=boom");
 
