@@ -199,6 +199,11 @@ std::unique_ptr<Log> Log::open(platform::Platform& platform, std::optional<std::
 }
 
 Log::~Log() {
+    close();
+    ::close(fd_);
+}
+
+void Log::close() {
     {
         std::lock_guard lock(mu_);
         closed_ = true;
@@ -213,7 +218,6 @@ Log::~Log() {
         }
         platform_.sleep_for(10ms);
     }
-    ::close(fd_);
 }
 
 void Log::write(std::string message) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lurvin_app/app/app.hpp"
+#include "lurvin_app/debug.hpp"
 #include "lurvin_app/sim/session.hpp"
 #include "lurvin_core/text.hpp"
 #include "lurvin_prefs/process.hpp"
@@ -82,13 +83,12 @@ int main(int argc, char** argv) {
     });
     const int status = app::run(session, statics, args);
     statics.STOP_WATCH = true;
-    if (keyboard.joinable()) {
-        if (!std::cin.eof()) {
-            // Quit from elsewhere while the reader waits for a line: nothing to wait for.
-            std::fflush(stdout);
-            ::_exit(status);
-        }
-        keyboard.join();
-    }
-    return status;
+    if (keyboard.joinable() && std::cin.eof()) keyboard.join();
+    // As on the Mac, the process ends with its tap, watcher and log threads still running: they
+    // must not see the session or the statics torn down under them. Only the log is finished,
+    // so that no line already sent is lost.
+    if (auto* log = debug::LOG.load(std::memory_order_acquire)) log->close();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(status);
 }

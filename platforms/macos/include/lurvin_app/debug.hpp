@@ -99,6 +99,9 @@ public:
     // or opened (or is a symbolic link), or a writer thread that cannot be started.
     static std::unique_ptr<Log> open(platform::Platform& platform, std::optional<std::string> home);
     ~Log();  // ends both threads after the lines already sent are written
+    // Writes the lines already sent and ends both threads; lines sent later are dropped. For a
+    // process about to end while other threads may still log.
+    void close();
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;
 
