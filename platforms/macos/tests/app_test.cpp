@@ -542,6 +542,23 @@ TEST(AppSwitch, TheSettingsProgramGetsNoRuleAndKeepsTheOverrides) {
     EXPECT_FALSE(f.statics.TAP_STATE->front_is_settings);
 }
 
+TEST(AppSwitch, SettingsReadFromTheFileAtASwitchShowInTheMenu) {
+    Fixture f;
+    f.session.add_app(app(600, "x.settings", "Lurvin", f.settings_program()));
+    ASSERT_TRUE(f.start());
+    f.session.bring_to_front(600);
+    f.session.settle();
+    Settings s = on_disk();
+    s.enabled = false;  // switched off in the settings window, then straight back
+    ASSERT_FALSE(s.save());
+    f.session.bring_to_front(kEditor);
+    f.session.settle();
+    EXPECT_EQ(f.icon(), 1);
+    f.session.run_for(2s);
+    EXPECT_EQ(f.icon(), 1) << "and still after the next ticks";
+    EXPECT_EQ(f.shown().tooltip, "Lurvin: Tiếng Anh");
+}
+
 TEST(AppSwitch, IdentifiesAnApplicationWithoutBundleByItsExecutable) {
     Fixture f;
     Settings s;
@@ -786,6 +803,20 @@ TEST(AppHotkey, ToggleInvertsWhatTheFileSays) {
     f.statics.POST_ACTION(0);
     EXPECT_FALSE(on_disk().enabled);
     EXPECT_EQ(f.icon(), 1);
+}
+
+TEST(AppHotkey, OpeningTheSettingsBringsSettingsReadFromTheFileToTheTapAndMenu) {
+    Fixture f;
+    f.session.add_executable(f.settings_program());
+    ASSERT_TRUE(f.start());
+    Settings s = on_disk();
+    s.config.method = Method::Vni;
+    ASSERT_FALSE(s.save());
+    f.statics.POST_ACTION(2);
+    f.session.run_for(2s);
+    EXPECT_TRUE(f.item("VNI").state);
+    std::lock_guard lock(f.statics.tap_state_mutex);
+    EXPECT_EQ(f.statics.TAP_STATE->engine.config.method, Method::Vni);
 }
 
 TEST(AppHotkey, NextMethodGoesRoundAndOtherNumbersAreIgnored) {

@@ -38,8 +38,11 @@ Method next_method(Method method) {
 
 bool App::tap_runs() const { return statics.TAP.load() != nullptr; }
 
-void App::reread() {
-    if (auto fresh = Settings::reload(); fresh && *fresh != settings) settings = std::move(*fresh);
+bool App::reread() {
+    auto fresh = Settings::reload();
+    if (!fresh || *fresh == settings) return false;
+    settings = std::move(*fresh);
+    return true;
 }
 
 void App::update_menu() { menu::update(platform, menu, settings, paused_by, tap_runs()); }
@@ -79,16 +82,14 @@ void App::app_activated() {
     if (id == lurvin_prefs::BUNDLE_ID || id == platform.own_bundle_identifier()) return;
     const std::string name = app->localized_name.value_or("");
 
-    reread();
+    const bool adopted = reread();
     const bool save = lurvin_prefs::apps::track_app(settings, front, id, name);
     const auto overrides = settings.overrides_for(front.current_app);
     debug::log("{}: {}, {}", id, settings.enabled ? "tiếng Việt" : "tiếng Anh",
                debug::lazy([&] { return overrides.debug_text(); }));
     tap::apply(statics, settings, overrides);
-    if (save) {
-        (void)settings.save();
-        update_menu();
-    }
+    if (save) (void)settings.save();
+    if (save || adopted) update_menu();
 }
 
 void App::check_input_source() {
@@ -156,9 +157,13 @@ void App::set_charset(lurvin_core::charset::Charset charset) {
 
 void App::hotkey_action(std::uint32_t action) {
     if (action > static_cast<std::uint32_t>(Action::Settings)) return;
-    reread();
+    const bool adopted = reread();
     switch (static_cast<Action>(action)) {
         case Action::Settings:
+            if (adopted) {
+                tap::apply(statics, settings, settings.overrides_for(front.current_app));
+                update_menu();
+            }
             open_settings({});
             return;
         case Action::Method: {

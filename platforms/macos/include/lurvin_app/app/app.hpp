@@ -53,7 +53,9 @@ struct App {
     // takes the settings, the file is written, the menu follows.
     void changed();
     // Adopts the settings file when it differs from what is held; touches neither tap nor menu.
-    void reread();
+    // Whether it adopted: the tick compares the file with what is held, so it will not catch up
+    // on settings adopted here; a caller that does not go on to `changed` brings them along.
+    bool reread();
     void update_menu();
     bool tap_runs() const;
 
