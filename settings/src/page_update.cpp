@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "lurvin_core/text.hpp"
+#include "lurvin_core/unicode.hpp"
 #include "lurvin_prefs/update.hpp"
 #include "lurvin_settings/info_pages.hpp"
 #include "lurvin_settings/link.hpp"
@@ -23,11 +25,13 @@ using theme::Family;
 using theme::Palette;
 using Kind = updater::UpdateState::Kind;
 
+// Release notes are written by hand: no-break and ideographic spaces count as blanks too.
 std::string trim_blanks(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return std::string(s);
+    const std::u32string chars = lurvin_core::text::from_utf8(s);
+    std::u32string_view t = chars;
+    while (!t.empty() && lurvin_core::unicode::is_white_space(t.front())) t.remove_prefix(1);
+    while (!t.empty() && lurvin_core::unicode::is_white_space(t.back())) t.remove_suffix(1);
+    return lurvin_core::text::to_utf8(t);
 }
 
 void spinner() {

@@ -25,8 +25,10 @@ TEST(UpdatePage, LinesOfEachState) {
     EXPECT_EQ(pages::update_view(UpdateState::available(release)),
               (UpdateView{Line::Available, "Có bản mới: 0.9.0", "Sửa lỗi gõ.", true}))
         << "notes are shown trimmed";
-    release.body = " \r\n\t ";
-    EXPECT_EQ(pages::update_view(UpdateState::available(release)).notes, "") << "blank notes: no box";
+    for (const char* blank : {" \r\n\t ", "\u00a0\u3000\n"}) {
+        release.body = blank;
+        EXPECT_EQ(pages::update_view(UpdateState::available(release)).notes, "") << "blank notes: no box";
+    }
 }
 
 TEST(UpdatePage, TextsAroundTheVersion) {
