@@ -87,7 +87,7 @@ void failure_banner(std::string_view message, const std::function<void()>& actio
     style.margin_x = 18;
     style.margin_y = 14;
     style.fill = theme::colour(Palette::warning_soft);
-    style.stroke = theme::scaled(theme::colour(Palette::warning), 0.35f);
+    style.stroke = theme::straight(theme::scaled(theme::colour(Palette::warning), 0.35f));
     w::frame(style, [&] {
         w::split_row(
             270, [&] { w::label(message, Family::Proportional, 13, theme::colour(Palette::text)); },

@@ -36,7 +36,7 @@ void banner(std::string_view message, const std::function<void()>& action) {
     style.margin_x = 18;
     style.margin_y = 14;
     style.fill = theme::colour(Palette::warning_soft);
-    style.stroke = theme::scaled(theme::colour(Palette::warning), 0.35f);
+    style.stroke = theme::straight(theme::scaled(theme::colour(Palette::warning), 0.35f));
     w::frame(style, [&] {
         w::split_row(
             200,
@@ -91,7 +91,7 @@ void status_card(SettingsApp& app) {
     style.margin_y = 20;
     style.radius = 16;
     style.fill = theme::colour(on ? Palette::accent_soft : Palette::surface);
-    style.stroke = on ? theme::scaled(theme::colour(Palette::accent), 0.25f)
+    style.stroke = on ? theme::straight(theme::scaled(theme::colour(Palette::accent), 0.25f))
                       : theme::colour(Palette::border);
     w::frame(style, [&] {
         w::split_row(

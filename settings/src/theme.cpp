@@ -28,6 +28,14 @@ Rgba scaled(Rgba c, float factor) {
     return {f(c.r), f(c.g), f(c.b), f(c.a)};
 }
 
+Rgba straight(Rgba c) {
+    if (c.a == 0) return {0, 0, 0, 0};
+    auto f = [a = c.a](std::uint8_t v) {
+        return static_cast<std::uint8_t>(std::min(255L, std::lround(v * 255.0 / a)));
+    };
+    return {f(c.r), f(c.g), f(c.b), c.a};
+}
+
 bool is_dark(lurvin_prefs::settings::Appearance appearance, std::optional<bool> system_dark) {
     using lurvin_prefs::settings::Appearance;
     switch (appearance) {

@@ -19,6 +19,10 @@ TEST(Theme, PaletteVariants) {
     // Banner outline and the status card's outline are premultiplied tints.
     EXPECT_EQ(scaled(colour(Palette::warning, false), 0.35f), (Rgba{76, 42, 2, 89}));
     EXPECT_EQ(scaled(colour(Palette::accent, false), 0.25f), (Rgba{4, 31, 28, 64}));
+    // The renderer blends straight alpha: a tint is drawn as its colour through its alpha.
+    EXPECT_EQ(straight(scaled(colour(Palette::warning, false), 0.35f)), (Rgba{218, 120, 6, 89}));
+    EXPECT_EQ(straight(scaled(colour(Palette::accent, true), 0.25f)), (Rgba{60, 195, 175, 64}));
+    EXPECT_EQ(straight(Rgba{0, 0, 0, 0}), (Rgba{0, 0, 0, 0}));
 }
 
 TEST(Theme, DarkFollowsTheAppearance) {

@@ -45,6 +45,9 @@ Rgba colour(Palette p);
 Rgba colour(Palette p, bool dark);
 // Each channel, alpha included, multiplied by `factor` and rounded (a premultiplied tint).
 Rgba scaled(Rgba c, float factor);
+// The same colour in the straight alpha the renderer blends with, so that a premultiplied
+// tint is drawn as that colour seen through its alpha and not as a darker shade of it.
+Rgba straight(Rgba premultiplied);
 
 // Whether a frame is dark: the preference itself, or for System the system's report; without
 // one the light variant is the fallback.
