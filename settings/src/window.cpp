@@ -112,9 +112,7 @@ void sidebar(SettingsApp& app, double now) {
         },
         -1, false, 34);
     w::space(22);
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(10, 2));
     for (const auto& entry : PAGES) nav_row(app, entry);
-    ImGui::PopStyleVar();
     footer(app, now);
     ImGui::End();
     ImGui::PopStyleVar();

@@ -154,8 +154,9 @@ TEST_F(Window, SwitchingVietnamesOffOnTheStatusCardSavesInThatFrame) {
 
 TEST_F(Window, SidebarRowsChangeThePage) {
     frame();
-    const auto rows = controls_along(100, 40, 460);
+    const auto rows = controls_along(100, 40, 560);
     ASSERT_EQ(rows.size(), PAGES.size()) << "one row per page";
+    EXPECT_NEAR(rows[1] - rows[0], 31 + 8, 2) << "rows 31 high, the theme's spacing between them";
     click(100, rows[6]);
     EXPECT_EQ(app.page, Page::System);
     click(100, rows[6]);
