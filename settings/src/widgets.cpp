@@ -377,13 +377,13 @@ Response button(std::string_view text, bool primary) {
     const ImRect rect = allocate(size);
     const ImGuiID id = ImGui::GetID(text.data(), text.data() + text.size());
     const auto [clicked, hovered] = sense(rect, id);
+    // The look stays the same under the pointer; the hand cursor is what shows the hover.
     if (primary) {
         draw()->AddRectFilled(rect.Min, rect.Max, col(Palette::accent_fill), 8);
-        if (hovered) draw()->AddRectFilled(rect.Min, rect.Max, IM_COL32(255, 255, 255, 24), 8);
     } else {
         draw()->AddRectFilled(rect.Min, rect.Max, col(Palette::surface), 8);
         draw()->AddRect(rect.Min + ImVec2(0.5f, 0.5f), rect.Max - ImVec2(0.5f, 0.5f),
-                        col(hovered ? Palette::accent : Palette::border), 8, 0, 1);
+                        col(Palette::border), 8, 0, 1);
     }
     const ImVec2 at(rect.Min.x + (size.x - extent.x) / 2, rect.Min.y + (size.y - extent.y) / 2);
     draw_text(at, text, family, 13.5f,
