@@ -106,11 +106,11 @@ bool is_mark_rule(Rule r) {
            r == Rule::BracketU || r == Rule::BracketO;
 }
 
-bool has_vowel(const std::vector<Letter>& letters) {
+bool has_vowel(const letter::Letters& letters) {
     return std::any_of(letters.begin(), letters.end(), [](const Letter& l) { return l.is_vowel(); });
 }
 
-bool all_capitals(const std::vector<Letter>& letters) {
+bool all_capitals(const letter::Letters& letters) {
     return std::all_of(letters.begin(), letters.end(), [](const Letter& l) { return l.upper; });
 }
 
@@ -378,7 +378,7 @@ private:
     void plain_letter_only() { l_.push_back(Letter(key_)); }
 
     Composer& c_;
-    std::vector<Letter>& l_;
+    letter::Letters& l_;
     const Config& config_;
     char32_t key_;
 };

@@ -96,15 +96,78 @@ bool is_letter_or_digit(char32_t c) {
            unicode::is_numeric(c);
 }
 
-bool has_vowel(const std::vector<Letter>& letters) {
+bool has_vowel(const letter::Letters& letters) {
     return std::any_of(letters.begin(), letters.end(), [](const Letter& l) { return l.is_vowel(); });
 }
 
 // The letters as the spelling check and rendering see them: normalized unless literal.
-std::vector<Letter> checked_letters(const composer::Composer& c) {
-    std::vector<Letter> letters = c.letters;
+letter::Letters checked_letters(const composer::Composer& c) {
+    letter::Letters letters = c.letters;
     if (!c.literal) syllable::normalize(letters);
     return letters;
+}
+
+std::u32string_view view(const Text& t) { return {t.data(), t.size()}; }
+
+void render(const letter::Letters& letters, std::uint8_t tone, config::ToneStyle style, Text& out) {
+    out.resize(letters.size());
+    syllable::render_into(letters, tone, style, std::span<char32_t>(out.data(), out.size()));
+}
+
+// Whether `text` is `a` followed by `b`, without building that.
+bool is_concat(std::u32string_view text, std::u32string_view a, std::u32string_view b) {
+    return text.size() == a.size() + b.size() && text.substr(0, a.size()) == a &&
+           text.substr(a.size()) == b;
+}
+
+}  // namespace
+
+// What the spelling guard makes of a replay.
+enum class Guard : std::uint8_t {
+    Keep,    // the composition stands
+    Raw,     // not valid yet: the raw keys are shown, the composition is kept
+    GiveUp,  // cannot become Vietnamese: the word turns literal for good
+};
+
+// One replay of a word's seed and keys, before an engine takes it in.
+struct Replay {
+    composer::Composer c;
+    std::optional<std::size_t> undo_at;
+    Guard guard = Guard::Keep;
+    bool raw_differs = false;  // the raw keys are not what the composition renders to
+};
+
+namespace {
+
+// Replays `keys` onto `seed` and guards the spelling without touching an engine, so that a key
+// can be judged before the engine changes; `text` receives the word to show.
+Replay replay(const composer::Composer& seed, std::u32string_view seed_text,
+              std::u32string_view keys, const config::Config& config, Text& text) {
+    Replay r;
+    r.c = seed;
+    composer::Composer& c = r.c;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const bool was_literal = c.literal;
+        c.apply(keys[i], config);
+        if (!was_literal && c.literal && !r.undo_at) r.undo_at = i;
+    }
+    const letter::Letters letters = checked_letters(c);
+    render(letters, c.tone, config.tone_style, text);
+
+    if (config.spell_check && !c.literal && !c.mark_undone) {
+        const int grade = spell::check(letters, c.tone);
+        if (grade != spell::Valid && !spell::is_caps_stroke_abbrev(letters, c.tone)) {
+            if (grade == spell::Impossible) {
+                r.guard = Guard::GiveUp;
+            } else {
+                r.guard = Guard::Raw;
+                r.raw_differs = !is_concat(view(text), seed_text, keys);
+            }
+            text.assign(seed_text.begin(), seed_text.end());
+            text.append(keys);
+        }
+    }
+    return r;
 }
 
 }  // namespace
@@ -112,8 +175,18 @@ std::vector<Letter> checked_letters(const composer::Composer& c) {
 Engine::Engine(config::Config c) : config(std::move(c)) {}
 
 void Engine::reset() {
+    // The text buffers keep their room, so that the next word allocates nothing.
+    std::u32string k = std::move(keys);
+    std::u32string s = std::move(shown);
+    std::u32string t = std::move(seed_text);
     config::Config kept = std::move(config);
     *this = Engine(std::move(kept));
+    k.clear();
+    s.clear();
+    t.clear();
+    keys = std::move(k);
+    shown = std::move(s);
+    seed_text = std::move(t);
 }
 
 Engine Engine::word_copy() const {
@@ -157,50 +230,41 @@ Output Engine::emit(std::u32string_view text, std::optional<char32_t> key) {
     const std::size_t n = static_cast<std::size_t>(
         std::mismatch(shown.begin(), shown.end(), text.begin(), text.end()).first - shown.begin());
     const std::size_t backspaces = count - n;
-    std::u32string insert(text.substr(n));
+    const std::u32string_view insert = text.substr(n);
+    const bool app_deletes = !key && backspaces == 1 && insert.empty();
+    const bool app_types = key && backspaces == 0 && insert.size() == 1 && insert[0] == *key;
+    Output out = app_deletes || app_types ? Output::pass_through()
+                                          : Output::replace(backspaces, std::u32string(insert));
     shown.assign(text);
-    if (!key && backspaces == 1 && insert.empty()) return Output::pass_through();
-    if (key && backspaces == 0 && insert.size() == 1 && insert[0] == *key) {
-        return Output::pass_through();
-    }
-    return Output::replace(backspaces, std::move(insert));
+    return out;
 }
 
 std::u32string Engine::rebuild() {
-    composer::Composer c = seed;
-    undo_at.reset();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const bool was_literal = c.literal;
-        c.apply(keys[i], config);
-        if (!was_literal && c.literal && !undo_at) undo_at = i;
-    }
-    const std::vector<Letter> letters = checked_letters(c);
-    std::u32string text = syllable::render(letters, c.tone, config.tone_style);
-    spell_failed = false;
+    Text text;
+    rebuild_into(text);
+    return std::u32string(view(text));
+}
 
-    if (config.spell_check && !c.literal && !c.mark_undone) {
-        const int r = spell::check(letters, c.tone);
-        if (r != spell::Valid && !spell::is_caps_stroke_abbrev(letters, c.tone)) {
-            std::u32string raw = typed();
-            if (r == spell::Impossible) {
-                // Given up for good: the rest of the word is typed as it comes.
-                c = composer::Composer::literal_from(raw);
-                seed = c;
-                seed_text = raw;
-                keys.clear();
-            } else {
-                spell_failed = raw != text;
-            }
-            text = std::move(raw);
-        }
+void Engine::rebuild_into(Text& text) {
+    Replay r = replay(seed, seed_text, keys, config, text);
+    settle(r, view(text));
+}
+
+void Engine::settle(Replay& r, std::u32string_view text) {
+    undo_at = r.undo_at;
+    spell_failed = r.guard == Guard::Raw && r.raw_differs;
+    if (r.guard == Guard::GiveUp) {
+        // Given up for good: the rest of the word is typed as it comes.
+        r.c = composer::Composer::literal_from(text);
+        seed = r.c;
+        seed_text.assign(text);
+        keys.clear();
     }
-    current = std::move(c);
-    return text;
+    current = std::move(r.c);
 }
 
 void Engine::reparse_seed() {
-    std::vector<Letter> letters;
-    letters.reserve(seed_text.size());
+    letter::Letters letters;
     std::uint8_t tone = 0;
     for (char32_t ch : seed_text) {
         const auto parsed = Letter::parse(ch);
@@ -211,10 +275,12 @@ void Engine::reparse_seed() {
         }
         letters.push_back(parsed->first);
     }
-    std::vector<Letter> normalized = letters;
+    letter::Letters normalized = letters;
     syllable::normalize(normalized);
     if (spell::check(normalized, tone) != spell::Valid) return;
-    if (syllable::render(normalized, tone, config.tone_style) != seed_text) return;
+    Text text;
+    render(normalized, tone, config.tone_style, text);
+    if (view(text) != seed_text) return;
     seed.letters = std::move(letters);
     seed.tone = tone;
     seed.literal = false;
@@ -329,9 +395,11 @@ Output Engine::backspace() {
     // When the screen does not show the composition (raw keys after a failed spelling, or a
     // resumed word such as "vieetj" whose keys compose to "việt"), the screen is the truth:
     // take off its last character, not the last letter of the composition.
+    Text text;
     const bool screen_differs =
         spell_failed ||
-        syllable::render(checked_letters(current), current.tone, config.tone_style) != shown;
+        (render(checked_letters(current), current.tone, config.tone_style, text),
+         view(text) != shown);
     if (screen_differs) {
         seed_text.assign(shown, 0, shown.size() - 1);
         seed = composer::Composer::literal_from(seed_text);
@@ -343,13 +411,14 @@ Output Engine::backspace() {
         c.tone = has_vowel(c.letters) ? current.tone : 0;
         c.literal = current.literal;
         c.mark_undone = current.mark_undone;
-        seed_text = syllable::render(c.letters, c.tone, config.tone_style);
+        render(c.letters, c.tone, config.tone_style, text);
+        seed_text.assign(view(text));
         seed = std::move(c);
         if (seed.literal) reparse_seed();
     }
     keys.clear();
-    const std::u32string text = rebuild();
-    Output out = emit(text, std::nullopt);
+    rebuild_into(text);
+    Output out = emit(view(text), std::nullopt);
     if (current.letters.empty()) {
         std::vector<HistoryEntry> kept = std::move(history);
         const std::uint8_t s = sentence;
@@ -375,38 +444,40 @@ Output Engine::char_key(char32_t c) {
         current = seed;
     }
 
-    // The state before this key, for the doubled-key rule and the undo snapshot. A snapshot
-    // is only ever taken when none exists, so the backup needs none.
-    Engine backup = word_only();
+    // The word is replayed with the key before the engine takes it in, so that the doubled-key
+    // rule and the undo snapshot can still see the state before this key.
+    const std::size_t before = keys.size();
     keys.push_back(k);
-    std::u32string text = rebuild();
+    Text text;
+    Replay r = replay(seed, seed_text, keys, config, text);
 
     // A key typed twice in a row gives back the plain letters and one copy of the key when
     // its first press transformed a plain word ("dtdd" -> "dtd", "ff" -> "f" with shortcuts),
     // unless the key rules already cancelled it themselves.
-    if (!backup.keys.empty() && same_key(backup.keys.back(), k)) {
-        Engine before(backup.config);
-        before.seed = backup.seed;
-        before.seed_text = backup.seed_text;
-        before.keys.assign(backup.keys, 0, backup.keys.size() - 1);
-        std::u32string plain = before.rebuild();
-        if (plain == before.typed()) {
-            plain.push_back(backup.keys.back());
-            if (backup.shown != plain && text != plain) {
+    if (before > 0 && same_key(keys[before - 1], k)) {
+        const std::u32string_view earlier = std::u32string_view(keys).substr(0, before - 1);
+        Text plain;
+        replay(seed, seed_text, earlier, config, plain);
+        if (is_concat(view(plain), seed_text, earlier)) {
+            plain.push_back(keys[before - 1]);
+            if (shown != view(plain) && view(text) != view(plain)) {
                 std::u32string old = std::move(shown);
-                become_literal(plain);
+                become_literal(view(plain));
                 shown = std::move(old);
-                return emit(plain, c);
+                return emit(view(plain), c);
             }
         }
     }
 
-    const bool made_impossible = seed.literal && keys.empty() && !backup.current.literal;
-    if (made_impossible && !snapshot) {
+    // The key that makes the word impossible keeps the engine as it was before it, once.
+    if (r.guard == Guard::GiveUp && !current.literal && !snapshot) {
+        Engine backup = word_only();
+        backup.keys.pop_back();
         const std::size_t count = text.empty() ? 0 : text.size() - 1;
         snapshot = Snapshot{count, Box<Engine>(std::move(backup))};
     }
-    return emit(text, c);
+    settle(r, view(text));
+    return emit(view(text), c);
 }
 
 std::u32string simulate(Engine& engine, std::u32string_view keys) {

@@ -99,15 +99,17 @@ Output Engine::end_word(std::optional<char32_t> key) {
         history.clear();
     }
 
-    const std::u32string old = std::move(shown);
+    Output out = Output::pass_through();
+    if (r.text) {
+        out = Output::replace_then_key(count, rewritten + *r.text);
+    } else if (rewrites) {
+        out = Output::replace_then_key(count, rewritten + shown);
+    }
     std::vector<HistoryEntry> kept = std::move(history);
     reset();
     history = std::move(kept);
     sentence = next_sentence;
-
-    if (r.text) return Output::replace_then_key(count, rewritten + *r.text);
-    if (rewrites) return Output::replace_then_key(count, rewritten + old);
-    return Output::pass_through();
+    return out;
 }
 
 }  // namespace lurvin_core::engine

@@ -61,7 +61,7 @@ bool restores_itself(const Engine& e) {
     if (e.current.mark_undone && !c.restore_double_letters) return common;
     if (common) return true;
 
-    std::vector<Letter> letters = e.current.letters;
+    letter::Letters letters = e.current.letters;
     syllable::normalize(letters);
     const std::uint8_t tone = e.current.tone;
     if (std::none_of(letters.begin(), letters.end(),

@@ -80,6 +80,12 @@ void render(std::span<const Letter> letters, std::uint8_t tone, config::ToneStyl
     for (std::size_t i = 0; i < letters.size(); ++i) out += letters[i].render(i == at ? tone : 0);
 }
 
+void render_into(std::span<const Letter> letters, std::uint8_t tone, config::ToneStyle style,
+                 std::span<char32_t> out) {
+    const std::size_t at = tone_position(letters, tone, style);
+    for (std::size_t i = 0; i < letters.size(); ++i) out[i] = letters[i].render(i == at ? tone : 0);
+}
+
 std::u32string render(std::span<const Letter> letters, std::uint8_t tone, config::ToneStyle style) {
     std::u32string out;
     out.reserve(letters.size());

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "lurvin_core/config.hpp"
 #include "lurvin_core/letter.hpp"
@@ -12,7 +11,7 @@
 namespace lurvin_core::composer {
 
 struct Composer {
-    std::vector<letter::Letter> letters;  // as typed, not normalized
+    letter::Letters letters;          // as typed, not normalized
     bool literal = false;             // no more rules: every further key is a plain letter
     bool mark_undone = false;         // a mark was cancelled: mark keys are plain, tones still work
     bool caps_stroke_undone = false;  // "DDD": the next capital D strokes the last letter again

@@ -11,6 +11,7 @@
 
 #include "lurvin_core/composer.hpp"
 #include "lurvin_core/config.hpp"
+#include "lurvin_core/inline_vector.hpp"
 
 namespace lurvin_core::engine {
 
@@ -98,6 +99,10 @@ private:
 };
 
 struct HistoryEntry;
+struct Replay;
+
+// The text of a word while one key is handled; on the stack unless the word is very long.
+using Text = InlineVector<char32_t, 32>;
 
 // What the English restoration decides at the end of a word: the text that replaces the word
 // (its raw keys), and the earlier words of the line to re-type literally or to put back.
@@ -175,6 +180,8 @@ private:
     bool is_word_key(char32_t c) const;
     void become_literal(std::u32string_view text);  // keeps the history
     Engine word_only() const;  // without history, snapshot and before_restore
+    void rebuild_into(Text& text);  // rebuild() into a buffer of the caller
+    void settle(Replay& replay, std::u32string_view text);  // takes in a replay of this word
 };
 
 struct HistoryEntry {

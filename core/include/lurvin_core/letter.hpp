@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "lurvin_core/inline_vector.hpp"
+
 namespace lurvin_core::letter {
 
 // Values of Letter::mark. A mark only shows on a base that can carry it (circumflex on a, e, o;
@@ -46,6 +48,9 @@ struct Letter {
 };
 
 static_assert(std::is_trivially_copyable_v<Letter>);
+
+// The letters of a word; the longest syllable has 7, so 16 hold every word but runs of keys.
+using Letters = InlineVector<Letter, 16>;
 
 // The plain forms of the letters in order ("tiêng" for the letters of "Tiếng").
 std::u32string plain_text(std::span<const Letter> letters);

@@ -41,6 +41,9 @@ void normalize(std::span<Letter> letters);
 std::u32string render(std::span<const Letter> letters, std::uint8_t tone, config::ToneStyle style);
 void render(std::span<const Letter> letters, std::uint8_t tone, config::ToneStyle style,
             std::u32string& out);  // appends
+// Writes one character per letter into `out`, which holds exactly letters.size() of them.
+void render_into(std::span<const Letter> letters, std::uint8_t tone, config::ToneStyle style,
+                 std::span<char32_t> out);
 
 // Index of the letter that carries the tone, or len when none does.
 std::size_t tone_position(std::span<const Letter> letters, std::uint8_t tone, config::ToneStyle style);

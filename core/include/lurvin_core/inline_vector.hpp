@@ -1,0 +1,109 @@
+#pragma once
+// A list that keeps its first N elements inside itself and moves to the heap only beyond them.
+// The engine replays and copies the letters of a word on every key; words are a few letters
+// long, so with this their copies never allocate, while a stuck key's thousand-letter run still
+// works.
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <type_traits>
+
+namespace lurvin_core {
+
+template <class T, std::size_t N>
+class InlineVector {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_default_constructible_v<T>);
+
+public:
+    InlineVector() = default;
+    InlineVector(const InlineVector& o) { assign(o.begin(), o.end()); }
+    InlineVector(InlineVector&& o) noexcept { take(o); }
+    InlineVector& operator=(const InlineVector& o) {
+        if (this != &o) assign(o.begin(), o.end());
+        return *this;
+    }
+    InlineVector& operator=(InlineVector&& o) noexcept {
+        if (this != &o) take(o);
+        return *this;
+    }
+
+    T* data() { return heap_ ? heap_.get() : inline_; }
+    const T* data() const { return heap_ ? heap_.get() : inline_; }
+    T* begin() { return data(); }
+    T* end() { return data() + size_; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + size_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](std::size_t i) { return data()[i]; }
+    const T& operator[](std::size_t i) const { return data()[i]; }
+    T& front() { return data()[0]; }
+    const T& front() const { return data()[0]; }
+    T& back() { return data()[size_ - 1]; }
+    const T& back() const { return data()[size_ - 1]; }
+
+    void clear() { size_ = 0; }
+    void reserve(std::size_t n) {
+        if (n <= capacity_) return;
+        std::unique_ptr<T[]> grown(new T[n]);
+        std::copy(begin(), end(), grown.get());
+        heap_ = std::move(grown);
+        capacity_ = n;
+    }
+    // New elements are default values.
+    void resize(std::size_t n) {
+        if (n > capacity_) reserve(std::max(n, 2 * capacity_));
+        if (n > size_) std::fill(data() + size_, data() + n, T{});
+        size_ = n;
+    }
+    void push_back(const T& value) {
+        if (size_ == capacity_) {
+            const T copy = value;  // `value` may live in the storage about to move
+            reserve(2 * capacity_);
+            data()[size_++] = copy;
+            return;
+        }
+        data()[size_++] = value;
+    }
+    void pop_back() { --size_; }
+    template <class It>
+    void assign(It first, It last) {
+        const auto n = static_cast<std::size_t>(std::distance(first, last));
+        if (n > capacity_) {
+            heap_.reset();
+            capacity_ = N;
+            reserve(n);
+        }
+        std::copy(first, last, data());
+        size_ = n;
+    }
+    template <class Range>
+    void append(const Range& r) {
+        for (const auto& v : r) push_back(v);
+    }
+
+    friend bool operator==(const InlineVector& a, const InlineVector& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    void take(InlineVector& o) {
+        if (o.heap_) {
+            heap_ = std::move(o.heap_);
+            capacity_ = o.capacity_;
+            size_ = o.size_;
+        } else {
+            assign(o.begin(), o.end());
+        }
+        o.capacity_ = N;
+        o.size_ = 0;
+    }
+
+    T inline_[N];
+    std::unique_ptr<T[]> heap_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = N;
+};
+
+}  // namespace lurvin_core
