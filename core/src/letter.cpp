@@ -118,14 +118,6 @@ char32_t Letter::render(std::uint8_t tone) const {
     return upper ? upper_of(c) : c;
 }
 
-char32_t Letter::plain() const { return with_mark(base, mark); }
-
-bool Letter::is_vowel() const {
-    switch (base) {
-        case U'a': case U'e': case U'i': case U'o': case U'u': case U'y': return true;
-        default: return false;
-    }
-}
 
 bool Letter::shows_mark() const { return mark != NoMark && with_mark(base, mark) != base; }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <type_traits>
 
 namespace lurvin_core {
@@ -28,8 +29,10 @@ public:
         return *this;
     }
 
-    T* data() { return heap_ ? heap_.get() : inline_; }
-    const T* data() const { return heap_ ? heap_.get() : inline_; }
+    T* data() { return heap_ ? heap_.get() : std::launder(reinterpret_cast<T*>(inline_)); }
+    const T* data() const {
+        return heap_ ? heap_.get() : std::launder(reinterpret_cast<const T*>(inline_));
+    }
     T* begin() { return data(); }
     T* end() { return data() + size_; }
     const T* begin() const { return data(); }
@@ -100,7 +103,9 @@ private:
         o.size_ = 0;
     }
 
-    T inline_[N];
+    // Raw bytes, so that a new list does not initialise room it may never use; the elements
+    // are trivially copyable, so copying them in brings them to life.
+    alignas(T) std::byte inline_[sizeof(T) * N];
     std::unique_ptr<T[]> heap_;
     std::size_t size_ = 0;
     std::size_t capacity_ = N;

@@ -36,10 +36,23 @@ struct Letter {
     char32_t render(std::uint8_t tone) const;
 
     // With its mark, lower case, without tone: the form the spelling tables are keyed by.
-    char32_t plain() const;
+    // Inline, as the replay of every key asks it of every letter.
+    char32_t plain() const {
+        switch (mark) {
+            case Circumflex:
+                return base == U'a' ? U'â' : base == U'e' ? U'ê' : base == U'o' ? U'ô' : base;
+            case Breve: return base == U'a' ? U'ă' : base;
+            case Horn: return base == U'o' ? U'ơ' : base == U'u' ? U'ư' : base;
+            case Stroke: return base == U'd' ? U'đ' : base;
+            default: return base;
+        }
+    }
 
     // Base a, e, i, o, u or y (so ă, â, ê, ô, ơ, ư are vowels and đ is not).
-    bool is_vowel() const;
+    bool is_vowel() const {
+        return base == U'a' || base == U'e' || base == U'i' || base == U'o' || base == U'u' ||
+               base == U'y';
+    }
 
     // The mark is one that this base can show.
     bool shows_mark() const;
