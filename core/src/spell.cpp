@@ -140,9 +140,18 @@ constexpr Code NGH = text_code(U"ngh");
 constexpr Code CH = text_code(U"ch");
 constexpr Code NH = text_code(U"nh");
 
+// A scan without branches: the tables are a few dozen codes, which the compiler compares a
+// vector at a time, cheaper than the mispredicted jumps of a binary search.
+template <std::size_t N>
+bool contains(const Code* set, Code code) {
+    unsigned found = 0;
+    for (std::size_t i = 0; i < N; ++i) found |= set[i] == code ? 1u : 0u;
+    return found != 0;
+}
+
 template <std::size_t N>
 bool one_of(Code code, const std::array<Code, N>& set) {
-    return code != NO_PART && std::binary_search(set.begin(), set.end(), code);
+    return contains<N>(set.data(), code);
 }
 
 bool is_ascii_base(const Letter& l) { return l.base >= U'a' && l.base <= U'z'; }
@@ -162,9 +171,8 @@ bool has_stroke_d(Letters letters) {
 
 // The plain letters are the beginning of one of the initials ("n" and "ng" of "ngh").
 bool begins_an_initial(Letters letters) {
-    const auto& [set, n] = PREFIXES;
     const Code code = part_code(letters);
-    return code != NO_PART && std::binary_search(set.begin(), set.begin() + n, code);
+    return code != NO_PART && contains<PREFIXES.first.size()>(PREFIXES.first.data(), code);
 }
 
 bool is_front(char32_t c) { return c == U'e' || c == U'ê' || c == U'i' || c == U'y'; }

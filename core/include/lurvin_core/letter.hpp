@@ -50,8 +50,11 @@ struct Letter {
 
     // Base a, e, i, o, u or y (so ă, â, ê, ô, ơ, ư are vowels and đ is not).
     bool is_vowel() const {
-        return base == U'a' || base == U'e' || base == U'i' || base == U'o' || base == U'u' ||
-               base == U'y';
+        constexpr std::uint32_t vowels = 1u << (U'a' - U'a') | 1u << (U'e' - U'a') |
+                                         1u << (U'i' - U'a') | 1u << (U'o' - U'a') |
+                                         1u << (U'u' - U'a') | 1u << (U'y' - U'a');
+        const std::uint32_t i = base - U'a';  // wraps to a large value below "a"
+        return i < 26 && ((vowels >> i) & 1u) != 0;
     }
 
     // The mark is one that this base can show.
