@@ -480,24 +480,27 @@ Output Engine::char_key(char32_t c) {
     return emit(view(text), c);
 }
 
+void apply(std::u32string& screen, Key key, const Output& out) {
+    if (out.kind == Output::Kind::PassThrough) {
+        if (key.is_char()) {
+            screen.push_back(key.ch());
+        } else if (key == Key::backspace() && !screen.empty()) {
+            screen.pop_back();
+        }
+        return;
+    }
+    screen.resize(screen.size() - std::min(out.backspaces, screen.size()));
+    screen += out.insert;
+    if (out.kind == Output::Kind::ReplaceThenKey && key.is_char()) screen.push_back(key.ch());
+}
+
 std::u32string simulate(Engine& engine, std::u32string_view keys) {
     std::u32string screen;
     for (char32_t ch : keys) {
         const Key key = ch == 0x08 ? Key::backspace()
                         : ch == 0x1B ? Key::escape()
                                      : Key::character(ch);
-        const Output out = engine.process(key);
-        if (out.kind == Output::Kind::PassThrough) {
-            if (key.is_char()) {
-                screen.push_back(ch);
-            } else if (key == Key::backspace() && !screen.empty()) {
-                screen.pop_back();
-            }
-            continue;
-        }
-        screen.resize(screen.size() - std::min(out.backspaces, screen.size()));
-        screen += out.insert;
-        if (out.kind == Output::Kind::ReplaceThenKey && key.is_char()) screen.push_back(ch);
+        apply(screen, key, engine.process(key));
     }
     return screen;
 }

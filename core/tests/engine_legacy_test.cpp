@@ -44,18 +44,6 @@ config::Config config_of(Charset cs, Method method = Method::Telex) {
     return cfg;
 }
 
-// What the application shows after it received `out` for `key`.
-void apply(std::u32string& screen, Key key, const Output& out) {
-    auto erase = [&](std::size_t n) { screen.resize(screen.size() - std::min(n, screen.size())); };
-    if (out.kind == Output::Kind::PassThrough) {
-        if (key.is_char()) screen.push_back(key.ch());
-        if (key.kind() == Key::Kind::Backspace) erase(1);
-        return;
-    }
-    erase(out.backspaces);
-    screen += out.insert;
-    if (out.kind == Output::Kind::ReplaceThenKey && key.is_char()) screen.push_back(key.ch());
-}
 
 
 struct Step {

@@ -193,4 +193,9 @@ struct HistoryEntry {
 // would stand on screen.
 std::u32string simulate(Engine& engine, std::u32string_view keys);
 
+// What an application's text before the caret becomes when it receives `out` for `key`: the
+// key itself when it passes, else the deletions (never more than there is), the insert and,
+// after ReplaceThenKey, the key.
+void apply(std::u32string& screen, Key key, const Output& out);
+
 }  // namespace lurvin_core::engine

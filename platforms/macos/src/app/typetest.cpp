@@ -479,18 +479,7 @@ std::u32string expected(const Case& c, const lurvin_core::config::Config& config
                         : ch == U'^' ? Key::verbatim()
                         : ch == U'~' ? Key::escape()
                                      : Key::character(ch);
-        const Output out = engine.process(key);
-        if (out.kind == Output::Kind::PassThrough) {
-            if (key.is_char()) {
-                screen.push_back(ch);
-            } else if (key == Key::backspace() && !screen.empty()) {
-                screen.pop_back();
-            }
-            continue;
-        }
-        screen.resize(screen.size() - std::min(out.backspaces, screen.size()));
-        screen += out.insert;
-        if (out.kind == Output::Kind::ReplaceThenKey && key.is_char()) screen.push_back(ch);
+        lurvin_core::engine::apply(screen, key, engine.process(key));
     }
     return screen;
 }
