@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include "app_window.hpp"
 #include "imgui_fixture.hpp"
 
 using namespace lurvin_settings;
@@ -137,66 +138,8 @@ TEST(AppsPage, AlwaysEnglishSwitchAndForgettingTheOthers) {
 namespace {
 
 // The page in the window, with the settings file as a plain value.
-struct AppsWindow : ::testing::Test {
-    HeadlessGui gui;
-    std::optional<lurvin_prefs::settings::Settings> file = lurvin_prefs::settings::Settings{};
-    int saves = 0;
-    double now = 0;
-    SettingsApp app{Page::Apps, std::nullopt, std::nullopt, world()};
-
-    AppsWindow() { ImGui::GetIO().DisplaySize = ImVec2(940, 1200); }
-
-    World world() {
-        World w;
-        w.reload = [this] { return file; };
-        w.save = [this](const lurvin_prefs::settings::Settings& s) {
-            ++saves;
-            file = s;
-            return std::error_code();
-        };
-        w.engine_status = [] { return Status::Running; };
-        w.autostart_enabled = [] { return false; };
-        w.set_autostart = [](bool) { return true; };
-        w.process_names = [] { return std::vector<std::string>{}; };
-        w.spawn = [](const std::string&, const std::vector<std::string>&) { return 0; };
-        w.engine_exe = [] { return std::optional<std::filesystem::path>(); };
-        w.env = [](const char*) { return std::optional<std::string>(); };
-        return w;
-    }
-    void frame(bool pressed = false) {
-        gui.bare([&] {
-            shell::Frame input;
-            input.now = now += 0.1;
-            input.pointer_pressed = pressed;
-            shell::Commands commands;
-            app.update(input, commands);
-        });
-    }
-    // The centres of the interactive items met walking down the line x.
-    std::vector<float> controls_along(float x, float y0, float y1) {
-        std::vector<float> centres;
-        ImGuiID current = 0;
-        float start = 0;
-        for (float y = y0; y <= y1; y += 1) {
-            gui.pointer(x, y, false);
-            frame();
-            const ImGuiID hovered = GImGui->HoveredId;
-            if (hovered != current) {
-                if (current != 0) centres.push_back((start + y - 1) / 2);
-                current = hovered;
-                start = y;
-            }
-        }
-        return centres;
-    }
-    void click(float x, float y) {
-        gui.pointer(x, y, false);
-        frame();
-        gui.pointer(x, y, true);
-        frame(true);
-        gui.pointer(x, y, false);
-        frame();
-    }
+struct AppsWindow : AppWindow {
+    AppsWindow() : AppWindow(Page::Apps) { engine = Status::Running; }
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include "app_window.hpp"
 #include "imgui_fixture.hpp"
 
 #include "lurvin_core/macros.hpp"
@@ -150,69 +151,8 @@ TEST(SystemPage, OpenGetsTheFolderAsAnAbsolutePath) {
 namespace {
 
 // The page in the window; the input method is not running and starting it is only counted.
-struct SystemWindow : ::testing::Test {
-    HeadlessGui gui;
-    std::optional<Settings> file = Settings{};
-    int saves = 0;
-    std::vector<std::string> started;
-    double now = 0;
-    SettingsApp app{Page::System, std::nullopt, std::nullopt, world()};
-
-    SystemWindow() { ImGui::GetIO().DisplaySize = ImVec2(940, 1200); }
-
-    World world() {
-        World w;
-        w.reload = [this] { return file; };
-        w.save = [this](const Settings& s) {
-            ++saves;
-            file = s;
-            return std::error_code();
-        };
-        w.engine_status = [] { return Status::NotRunning; };
-        w.autostart_enabled = [] { return false; };
-        w.set_autostart = [](bool) { return true; };
-        w.process_names = [] { return std::vector<std::string>{}; };
-        w.spawn = [this](const std::string& program, const std::vector<std::string>&) {
-            started.push_back(program);
-            return 0;
-        };
-        w.engine_exe = [] { return std::optional<std::filesystem::path>("/opt/lurvin/lurvin"); };
-        w.env = [](const char*) { return std::optional<std::string>(); };
-        return w;
-    }
-    void frame(bool pressed = false) {
-        gui.bare([&] {
-            shell::Frame input;
-            input.now = now += 0.1;
-            input.pointer_pressed = pressed;
-            shell::Commands commands;
-            app.update(input, commands);
-        });
-    }
-    std::vector<float> controls_along(float x, float y0, float y1) {
-        std::vector<float> centres;
-        ImGuiID current = 0;
-        float start = 0;
-        for (float y = y0; y <= y1; y += 1) {
-            gui.pointer(x, y, false);
-            frame();
-            const ImGuiID hovered = GImGui->HoveredId;
-            if (hovered != current) {
-                if (current != 0) centres.push_back((start + y - 1) / 2);
-                current = hovered;
-                start = y;
-            }
-        }
-        return centres;
-    }
-    void click(float x, float y) {
-        gui.pointer(x, y, false);
-        frame();
-        gui.pointer(x, y, true);
-        frame(true);
-        gui.pointer(x, y, false);
-        frame();
-    }
+struct SystemWindow : AppWindow {
+    SystemWindow() : AppWindow(Page::System) { engine_exe = "/opt/lurvin/lurvin"; }
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app_window.hpp"
 #include "imgui_fixture.hpp"
 #include <imgui_internal.h>
 #include "lurvin_core/macros.hpp"
@@ -44,76 +45,7 @@ namespace {
 
 // The window without its outside world: the file, the lock and the process list are plain
 // values here.
-struct Window : ::testing::Test {
-    HeadlessGui gui;
-    std::optional<Settings> file = Settings{};
-    int saves = 0;
-    std::optional<std::string> screenshot_path;
-    lurvin_prefs::engine::Status engine = lurvin_prefs::engine::Status::NotRunning;
-    SettingsApp app{Page::Overview, std::nullopt, std::nullopt, world()};
-    double now = 0;
-
-    Window() { ImGui::GetIO().DisplaySize = ImVec2(940, 1200); }  // no scroll bar
-
-    World world() {
-        World w;
-        w.reload = [this] { return file; };
-        w.save = [this](const Settings& s) {
-            ++saves;
-            file = s;
-            return std::error_code();
-        };
-        w.engine_status = [this] { return engine; };
-        w.autostart_enabled = [] { return false; };
-        w.set_autostart = [](bool) { return true; };
-        w.process_names = [] { return std::vector<std::string>{}; };
-        w.spawn = [](const std::string&, const std::vector<std::string>&) { return 0; };
-        w.engine_exe = [] { return std::optional<std::filesystem::path>(); };
-        w.env = [this](const char* name) {
-            return std::string(name) == "LURVIN_SCREENSHOT" ? screenshot_path : std::nullopt;
-        };
-        return w;
-    }
-
-    shell::Commands frame(bool pressed = false) {
-        shell::Commands commands;
-        gui.bare([&] {
-            shell::Frame input;
-            input.now = now;
-            input.pointer_pressed = pressed;
-            app.update(input, commands);
-        });
-        now += 0.1;
-        return commands;
-    }
-
-    // The centres of the interactive items met walking down the line x, top to bottom.
-    std::vector<float> controls_along(float x, float y0, float y1) {
-        std::vector<float> centres;
-        ImGuiID current = 0;
-        float start = 0;
-        for (float y = y0; y <= y1; y += 1) {
-            gui.pointer(x, y, false);
-            frame();
-            const ImGuiID hovered = GImGui->HoveredId;
-            if (hovered != current) {
-                if (current != 0) centres.push_back((start + y - 1) / 2);
-                current = hovered;
-                start = y;
-            }
-        }
-        return centres;
-    }
-
-    void click(float x, float y) {
-        gui.pointer(x, y, false);
-        frame();
-        gui.pointer(x, y, true);
-        frame(true);
-        gui.pointer(x, y, false);
-        frame();
-    }
-};
+using Window = AppWindow;
 
 }  // namespace
 
