@@ -144,6 +144,9 @@ namespace {
 Replay replay(const composer::Composer& seed, std::u32string_view seed_text,
               std::u32string_view keys, const config::Config& config, Text& text) {
     Replay r;
+    // Room for every key at once (a shortcut key adds two letters), so a long word is not
+    // moved again while its keys are applied.
+    r.c.letters.reserve(seed.letters.size() + 2 * keys.size());
     r.c = seed;
     composer::Composer& c = r.c;
     for (std::size_t i = 0; i < keys.size(); ++i) {

@@ -106,6 +106,10 @@ std::optional<std::pair<Letter, std::uint8_t>> Letter::parse(char32_t c) {
 }
 
 char32_t Letter::render(std::uint8_t tone) const {
+    // Most letters of a word are plain a to z without a tone on them: no table to search.
+    if (mark == NoMark && is_ascii_lower(base) && (tone == 0 || !is_vowel())) {
+        return upper ? base - (U'a' - U'A') : base;
+    }
     char32_t c = with_mark(base, mark);
     if (tone >= 1 && tone <= 5) {
         for (const ToneRow& row : TONES) {
