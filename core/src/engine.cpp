@@ -371,15 +371,17 @@ Output Engine::backspace() {
                 Engine word = std::move(last.engine);
                 history.pop_back();
                 std::vector<HistoryEntry> kept = std::move(history);
+                // The word keeps what it was before an English restoration: committed again
+                // unchanged, a Vietnamese word after it may still put it back. Any edit of it
+                // drops that (below and in char_key).
                 *this = std::move(word);
                 history = std::move(kept);
-                // An earlier restoration is no longer what stands on screen: putting it back
-                // later would undo the user's edit.
-                before_restore.reset();
             }
         }
         return Output::pass_through();
     }
+    // Putting back an earlier restoration would undo this edit.
+    before_restore.reset();
 
     if (snapshot && shown.size() == snapshot->count + 1) {
         // Right after the key that made the word impossible: bring back the word before it.
@@ -433,6 +435,7 @@ Output Engine::backspace() {
 }
 
 Output Engine::char_key(char32_t c) {
+    before_restore.reset();  // the word is edited: see backspace
     const std::uint8_t was_sentence = sentence;
     const bool was_verbatim = verbatim_next;
     sentence = 0;

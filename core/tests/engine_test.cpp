@@ -362,7 +362,7 @@ TEST(EngineCost, CopiesDoNotGrowWithTheLine) {
     EXPECT_EQ(e.history.size(), Engine::kMaxHistory) << "the undo keeps the line";
 }
 
-TEST(EngineCost, AWordTakenBackFromTheLineForgetsItsRestoration) {
+TEST(EngineCost, AWordTakenBackFromTheLineForgetsItsRestorationOnceEdited) {
     // Once the user edits a word again, an earlier restoration of it is stale: putting it
     // back at a later commit would undo the edit.
     Engine e;
@@ -372,7 +372,7 @@ TEST(EngineCost, AWordTakenBackFromTheLineForgetsItsRestoration) {
         lurvin_core::engine::Box<Engine>(e.history.back().engine.literal_word(U"thí"));
     EXPECT_EQ(e.process(Key::backspace()), kPass);
     EXPECT_EQ(to_utf8(e.shown), "thi");
-    EXPECT_FALSE(e.before_restore);
+    EXPECT_TRUE(e.before_restore) << "only the space went: the word itself is unchanged";
     type(e, "s ");
     EXPECT_FALSE(e.history.back().engine.before_restore);
 }

@@ -130,7 +130,8 @@ struct Engine {
     std::vector<HistoryEntry> history;   // earlier words of the line, oldest first, at most 16
     config::Config config;
     std::optional<Snapshot> snapshot;    // before the key that made the word impossible
-    Box<Engine> before_restore;          // history entries only: before an English restoration
+    Box<Engine> before_restore;          // before an English restoration: history entries, and
+                                         // a word taken back from them until it is edited
     bool spell_failed = false;           // the raw keys are shown instead of the composition
     bool verbatim_next = false;          // a Control tap with no word: the next word is literal
     std::uint8_t sentence = 0;           // 0 mid-sentence, 1 after . ! ?, 2 after that and spaces
