@@ -74,7 +74,10 @@ public:
     void assign(It first, It last) {
         const auto n = static_cast<std::size_t>(std::distance(first, last));
         if (n > capacity_) {
+            // Nothing of the old content is kept: reserve must not copy it out of the inline
+            // room, which is smaller than a heap list's size.
             heap_.reset();
+            size_ = 0;
             capacity_ = N;
             reserve(n);
         }
