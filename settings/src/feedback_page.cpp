@@ -10,6 +10,7 @@
 #include "lurvin_core/text.hpp"
 #include "lurvin_core/unicode.hpp"
 #include "lurvin_settings/feedback.hpp"
+#include "lurvin_settings/pages.hpp"
 #include "lurvin_settings/lib.hpp"
 #include "lurvin_settings/link.hpp"
 #include "lurvin_settings/shell.hpp"
@@ -83,16 +84,7 @@ void app_picker(Form& form, const Settings& settings) {
 // The notice banner's look with room for two buttons: in the usual 200-wide action part they
 // would cover the end of the message.
 void failure_banner(std::string_view message, const std::function<void()>& actions) {
-    w::FrameStyle style;
-    style.margin_x = 18;
-    style.margin_y = 14;
-    style.fill = theme::colour(Palette::warning_soft);
-    style.stroke = theme::straight(theme::scaled(theme::colour(Palette::warning), 0.35f));
-    w::frame(style, [&] {
-        w::split_row(
-            270, [&] { w::label(message, Family::Proportional, 13, theme::colour(Palette::text)); },
-            actions);
-    });
+    pages::banner(message, actions, 270);
 }
 
 void sent_card(Form& form) {

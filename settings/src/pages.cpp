@@ -31,7 +31,7 @@ std::string sim(const Config& config, std::string_view keys) {
         lurvin_core::engine::simulate(engine, lurvin_core::text::from_utf8(keys)));
 }
 
-void banner(std::string_view message, const std::function<void()>& action) {
+void banner(std::string_view message, const std::function<void()>& action, float action_width) {
     w::FrameStyle style;
     style.margin_x = 18;
     style.margin_y = 14;
@@ -39,7 +39,7 @@ void banner(std::string_view message, const std::function<void()>& action) {
     style.stroke = theme::straight(theme::scaled(theme::colour(Palette::warning), 0.35f));
     w::frame(style, [&] {
         w::split_row(
-            200,
+            action_width,
             [&] { w::label(message, Family::Proportional, 13, theme::colour(Palette::text)); },
             action);
     });

@@ -18,7 +18,8 @@ namespace lurvin_settings::pages {
 void page(SettingsApp& app);
 // A framed message with a 200-wide action part on the right; `action` draws the control and
 // records its click, which the caller applies after the banner.
-void banner(std::string_view message, const std::function<void()>& action);
+void banner(std::string_view message, const std::function<void()>& action,
+            float action_width = 200);
 
 void overview(SettingsApp& app);
 void playground(SettingsApp& app);
