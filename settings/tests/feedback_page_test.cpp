@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "imgui_fixture.hpp"
+#include "page_gui.hpp"
 #include <imgui_internal.h>
 #include "lurvin_prefs/apps.hpp"
 #include "lurvin_settings/feedback.hpp"
@@ -113,21 +114,8 @@ namespace {
 
 struct FeedbackPage : ::testing::Test {
     HeadlessGui gui;
-    SettingsApp app{Page::Feedback, std::nullopt, std::nullopt, world()};
+    SettingsApp app{Page::Feedback, std::nullopt, std::nullopt, PageGui::quiet_world()};
 
-    static World world() {
-        World w;
-        w.reload = [] { return std::optional<Settings>(); };
-        w.save = [](const Settings&) { return std::error_code(); };
-        w.engine_status = [] { return lurvin_prefs::engine::Status::Unknown; };
-        w.autostart_enabled = [] { return false; };
-        w.set_autostart = [](bool) { return true; };
-        w.process_names = [] { return std::vector<std::string>{}; };
-        w.spawn = [](const std::string&, const std::vector<std::string>&) { return 0; };
-        w.engine_exe = [] { return std::optional<std::filesystem::path>(); };
-        w.env = [](const char*) { return std::optional<std::string>(); };
-        return w;
-    }
     void frame() { gui.frame([&] { feedback::page(app); }); }
 };
 
