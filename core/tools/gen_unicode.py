@@ -117,32 +117,23 @@ def hex_cp(c):
     return f"0x{c:04X}"
 
 
-def emit_ranges(out, name, ranges):
-    out.append(f"constexpr Range {name}[] = {{")
-    row = []
-    for first, last in ranges:
-        row.append(f"{{{hex_cp(first)}, {hex_cp(last)}}},")
-        if len(row) == 6:
-            out.append("    " + " ".join(row))
-            row = []
-    if row:
-        out.append("    " + " ".join(row))
+def emit_rows(out, declaration, cells, per_line):
+    out.append(f"{declaration}[] = {{")
+    for i in range(0, len(cells), per_line):
+        out.append("    " + " ".join(cells[i:i + per_line]))
     out.append("};")
     out.append("")
+
+
+def emit_ranges(out, name, ranges):
+    cells = [f"{{{hex_cp(first)}, {hex_cp(last)}}}," for first, last in ranges]
+    emit_rows(out, f"constexpr Range {name}", cells, 6)
 
 
 def emit_runs(out, name, runs):
-    out.append(f"constexpr CaseRun {name}[] = {{")
-    row = []
-    for first, count, stride, delta in runs:
-        row.append(f"{{{hex_cp(first)}, {count}, {stride}, {delta}}},")
-        if len(row) == 5:
-            out.append("    " + " ".join(row))
-            row = []
-    if row:
-        out.append("    " + " ".join(row))
-    out.append("};")
-    out.append("")
+    cells = [f"{{{hex_cp(first)}, {count}, {stride}, {delta}}},"
+             for first, count, stride, delta in runs]
+    emit_rows(out, f"constexpr CaseRun {name}", cells, 5)
 
 
 def emit_full(out, name, table):
