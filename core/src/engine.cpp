@@ -139,26 +139,36 @@ struct Replay {
 
 namespace {
 
-// Replays `keys` onto `seed` and guards the spelling without touching an engine, so that a key
-// can be judged before the engine changes; `text` receives the word to show.
-Replay replay(const composer::Composer& seed, std::u32string_view seed_text,
-              std::u32string_view keys, const config::Config& config, Text& text) {
+// Applies the keys from `done` on to `from`, which holds the seed with the keys before `done`
+// already applied (and `undo_at` their first literal turn), then guards the spelling. No engine
+// is touched, so that a key can be judged before the engine changes; `text` receives the word
+// to show.
+Replay replay(const composer::Composer& from, std::size_t done, std::optional<std::size_t> undo_at,
+              std::u32string_view seed_text, std::u32string_view keys,
+              const config::Config& config, Text& text) {
     Replay r;
+    r.undo_at = undo_at;
     // Room for every key at once (a shortcut key adds two letters), so a long word is not
     // moved again while its keys are applied.
-    r.c.letters.reserve(seed.letters.size() + 2 * keys.size());
-    r.c = seed;
+    r.c.letters.reserve(from.letters.size() + 2 * (keys.size() - done));
+    r.c = from;
     composer::Composer& c = r.c;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
+    for (std::size_t i = done; i < keys.size(); ++i) {
         const bool was_literal = c.literal;
         c.apply(keys[i], config);
         if (!was_literal && c.literal && !r.undo_at) r.undo_at = i;
     }
-    const letter::Letters letters = checked_letters(c);
-    render(letters, c.tone, config.tone_style, text);
+    // As the spelling check and rendering see the letters: normalized unless literal, parsed
+    // once for both.
+    letter::Letters letters = c.letters;
+    const syllable::Syllable s = syllable::parse(letters);
+    if (!c.literal) syllable::normalize(letters, s);
+    text.resize(letters.size());
+    syllable::render_into(letters, s, c.tone, config.tone_style,
+                          std::span<char32_t>(text.data(), text.size()));
 
     if (config.spell_check && !c.literal && !c.mark_undone) {
-        const int grade = spell::check(letters, c.tone);
+        const int grade = spell::check(letters, s, c.tone);
         if (grade != spell::Valid && !spell::is_caps_stroke_abbrev(letters, c.tone)) {
             if (grade == spell::Impossible) {
                 r.guard = Guard::GiveUp;
@@ -173,23 +183,35 @@ Replay replay(const composer::Composer& seed, std::u32string_view seed_text,
     return r;
 }
 
+// The whole word from its seed.
+Replay replay(const composer::Composer& seed, std::u32string_view seed_text,
+              std::u32string_view keys, const config::Config& config, Text& text) {
+    return replay(seed, 0, std::nullopt, seed_text, keys, config, text);
+}
+
 }  // namespace
 
 Engine::Engine(config::Config c) : config(std::move(c)) {}
 
 void Engine::reset() {
-    // The text buffers keep their room, so that the next word allocates nothing.
-    std::u32string k = std::move(keys);
-    std::u32string s = std::move(shown);
-    std::u32string t = std::move(seed_text);
-    config::Config kept = std::move(config);
-    *this = Engine(std::move(kept));
-    k.clear();
-    s.clear();
-    t.clear();
-    keys = std::move(k);
-    shown = std::move(s);
-    seed_text = std::move(t);
+    reset_word();
+    history.clear();
+}
+
+void Engine::reset_word() {
+    // The same as Engine(config) but for the history, field by field: the text buffers and the
+    // letter lists keep their room, so that the next word allocates nothing.
+    undo_at.reset();
+    seed = composer::Composer();
+    seed_text.clear();
+    keys.clear();
+    current = composer::Composer();
+    shown.clear();
+    snapshot.reset();
+    before_restore.reset();
+    spell_failed = false;
+    verbatim_next = false;
+    sentence = 0;
 }
 
 Engine Engine::word_copy() const {
@@ -223,9 +245,12 @@ Engine Engine::literal_word(std::u32string_view text) const {
 }
 
 void Engine::become_literal(std::u32string_view text) {
-    std::vector<HistoryEntry> kept = std::move(history);
-    *this = literal_word(text);
-    history = std::move(kept);
+    // `text` is never one of this engine's own buffers, which are cleared first.
+    reset_word();
+    seed = composer::Composer::literal_from(text);
+    seed_text.assign(text);
+    current = seed;
+    shown.assign(text);
 }
 
 Output Engine::emit(std::u32string_view text, std::optional<char32_t> key) {
@@ -238,7 +263,9 @@ Output Engine::emit(std::u32string_view text, std::optional<char32_t> key) {
     const bool app_types = key && backspaces == 0 && insert.size() == 1 && insert[0] == *key;
     Output out = app_deletes || app_types ? Output::pass_through()
                                           : Output::replace(backspaces, std::u32string(insert));
-    shown.assign(text);
+    // `text` begins with the first n characters of `shown` (and is never `shown` itself).
+    shown.resize(n);
+    shown.append(insert);
     return out;
 }
 
@@ -425,10 +452,8 @@ Output Engine::backspace() {
     rebuild_into(text);
     Output out = emit(view(text), std::nullopt);
     if (current.letters.empty()) {
-        std::vector<HistoryEntry> kept = std::move(history);
         const std::uint8_t s = sentence;
-        reset();
-        history = std::move(kept);
+        reset_word();
         sentence = s;
     }
     return out;
@@ -450,12 +475,16 @@ Output Engine::char_key(char32_t c) {
         current = seed;
     }
 
-    // The word is replayed with the key before the engine takes it in, so that the doubled-key
-    // rule and the undo snapshot can still see the state before this key.
+    // The key is judged before the engine takes it in, so that the doubled-key rule and the
+    // undo snapshot can still see the state before it. `current` is the seed with every key so
+    // far applied, so only the new key goes on to a copy of it. The first literal turn of the
+    // keys carries over unless there were none: a word given up for good starts again from its
+    // literal seed.
     const std::size_t before = keys.size();
     keys.push_back(k);
     Text text;
-    Replay r = replay(seed, seed_text, keys, config, text);
+    Replay r = replay(current, before, before == 0 ? std::nullopt : undo_at, seed_text, keys,
+                      config, text);
 
     // A key typed twice in a row gives back the plain letters and one copy of the key when
     // its first press transformed a plain word ("dtdd" -> "dtd", "ff" -> "f" with shortcuts),

@@ -89,10 +89,10 @@ Output Engine::end_word(std::optional<char32_t> key) {
     }
 
     if (word && key == U' ') {
-        Engine entry = r.text ? literal_word(*r.text) : word_copy();
-        if (r.text && r.from_context) entry.before_restore = Box<Engine>(word_copy());
         if (history.size() >= kMaxHistory) history.erase(history.begin());
-        history.push_back(HistoryEntry{std::move(entry), 1});
+        HistoryEntry& entry =
+            history.emplace_back(r.text ? literal_word(*r.text) : word_copy(), std::size_t{1});
+        if (r.text && r.from_context) entry.engine.before_restore = Box<Engine>(word_copy());
     } else if (!word && key == U' ') {
         if (!history.empty()) ++history.back().spaces;
     } else {
@@ -105,9 +105,7 @@ Output Engine::end_word(std::optional<char32_t> key) {
     } else if (rewrites) {
         out = Output::replace_then_key(count, rewritten + shown);
     }
-    std::vector<HistoryEntry> kept = std::move(history);
-    reset();
-    history = std::move(kept);
+    reset_word();
     sentence = next_sentence;
     return out;
 }

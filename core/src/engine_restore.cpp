@@ -133,7 +133,8 @@ Restoration Engine::restoration() const {
 
     // A Vietnamese word after words restored by their neighbours puts them back: "file this
     // nghieemj" is "file thí nghiệm".
-    if (!r.text && has_non_ascii(shown) && is_vietnamese(shown)) {
+    if (!r.text && !history.empty() && history.back().engine.before_restore &&
+        has_non_ascii(shown) && is_vietnamese(shown)) {
         std::size_t first = history.size();
         while (first > 0 && history[first - 1].engine.before_restore)
             --first;

@@ -1,6 +1,8 @@
 #include "lurvin_core/english.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
 
 namespace lurvin_core::english {
@@ -55,37 +57,72 @@ constexpr char32_t ascii_lower(char32_t c) {
     return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
 }
 
-// Byte order of the lower-cased word against an ASCII list entry; a character past ASCII sorts
-// after every entry character, so it never matches.
-int compare(std::u32string_view word, std::string_view entry) {
-    const std::size_t n = std::min(word.size(), entry.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const char32_t a = ascii_lower(word[i]);
-        const auto b = static_cast<char32_t>(static_cast<unsigned char>(entry[i]));
-        if (a != b) return a < b ? -1 : 1;
+// A word of up to eight ASCII letters packed into one integer, a byte per letter from the
+// first one down, lower case; the integers sort as the words do by bytes. Every list word
+// packs; a word that does not (too long, or anything but a letter) is in no list.
+using Packed = std::uint64_t;
+constexpr Packed NOT_A_WORD = ~Packed{0};
+constexpr std::size_t MAX_PACKED = 8;
+
+constexpr Packed pack(std::u32string_view word) {
+    if (word.empty() || word.size() > MAX_PACKED) return NOT_A_WORD;
+    Packed p = 0;
+    for (std::size_t i = 0; i < MAX_PACKED; ++i) {
+        char32_t c = 0;
+        if (i < word.size()) {
+            c = ascii_lower(word[i]);
+            if (c < U'a' || c > U'z') return NOT_A_WORD;
+        }
+        p = (p << 8) | c;
     }
-    if (word.size() == entry.size()) return 0;
-    return word.size() < entry.size() ? -1 : 1;
+    return p;
+}
+
+constexpr Packed pack(std::string_view entry) {
+    char32_t buf[MAX_PACKED] = {};
+    if (entry.size() > MAX_PACKED) return NOT_A_WORD;
+    for (std::size_t i = 0; i < entry.size(); ++i) buf[i] = static_cast<unsigned char>(entry[i]);
+    return pack(std::u32string_view(buf, entry.size()));
 }
 
 template <std::size_t N>
-bool listed(const std::string_view (&list)[N], std::u32string_view word) {
-    const auto* it = std::lower_bound(
-        std::begin(list), std::end(list), word,
-        [](std::string_view e, std::u32string_view w) { return compare(w, e) > 0; });
-    return it != std::end(list) && compare(word, *it) == 0;
+constexpr std::array<Packed, N> packed(const std::string_view (&list)[N]) {
+    std::array<Packed, N> out{};
+    for (std::size_t i = 0; i < N; ++i) out[i] = pack(list[i]);
+    return out;
+}
+
+// Strictly ascending, so that a binary search finds every word.
+template <std::size_t N>
+constexpr bool ascending(const std::array<Packed, N>& list) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (list[i] == NOT_A_WORD || (i > 0 && list[i - 1] >= list[i])) return false;
+    }
+    return true;
+}
+
+constexpr auto DOUBLE_LETTER_PACKED = packed(DOUBLE_LETTER);
+constexpr auto AMBIGUOUS_PACKED = packed(AMBIGUOUS);
+constexpr auto COMMON_PACKED = packed(COMMON);
+static_assert(ascending(DOUBLE_LETTER_PACKED) && ascending(AMBIGUOUS_PACKED) &&
+              ascending(COMMON_PACKED));
+
+template <std::size_t N>
+bool listed(const std::array<Packed, N>& list, std::u32string_view word) {
+    const Packed p = pack(word);
+    return p != NOT_A_WORD && std::binary_search(list.begin(), list.end(), p);
 }
 
 }  // namespace
 
 bool is_common(std::u32string_view word) {
-    return listed(COMMON, word);
+    return listed(COMMON_PACKED, word);
 }
 bool is_ambiguous(std::u32string_view word) {
-    return listed(AMBIGUOUS, word);
+    return listed(AMBIGUOUS_PACKED, word);
 }
 bool is_double_letter(std::u32string_view word) {
-    return listed(DOUBLE_LETTER, word);
+    return listed(DOUBLE_LETTER_PACKED, word);
 }
 
 std::span<const std::string_view> common_words() {

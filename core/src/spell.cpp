@@ -87,47 +87,81 @@ Code part_code(Letters letters) {
     return code;
 }
 
-// A table of texts as its codes in ascending order, for a binary search.
-template <std::size_t N>
-constexpr std::array<Code, N> codes(const Text (&table)[N]) {
-    std::array<Code, N> out{};
-    for (std::size_t i = 0; i < N; ++i) out[i] = text_code(table[i]);
-    std::sort(out.begin(), out.end());
-    return out;
+// What a part of a syllable may be, as bits: the spelling tables merged into one.
+enum : std::uint8_t {
+    InInitials = 1,
+    InPrefixes = 2,  // an initial or a beginning of one ("n" and "ng" of "ngh", "q" of "qu")
+    InNuclei = 4,
+    InOpenNuclei = 8,
+    InClosedNuclei = 16,
+    InFinals = 32,
+    InStopFinals = 64,
+};
+
+// Every code of the tables, with what it may be, in a small open-addressing hash table: one
+// lookup per part, in place of a scan of each table.
+struct Slot {
+    Code code = NO_PART;
+    std::uint8_t kinds = 0;
+};
+constexpr std::size_t TABLE_BITS = 8;
+constexpr std::size_t TABLE_MASK = (std::size_t{1} << TABLE_BITS) - 1;
+
+constexpr std::size_t slot_of(Code code) {
+    return static_cast<std::size_t>((code * 0x9E3779B1u) >> (32 - TABLE_BITS));
 }
 
-template <std::size_t N>
-constexpr bool usable(const std::array<Code, N>& set) {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (set[i] == NO_PART || (i > 0 && set[i - 1] == set[i])) return false;
+struct Table {
+    std::array<Slot, std::size_t{1} << TABLE_BITS> slots{};
+    bool usable = true;  // every text has a code, and no table lists one twice
+
+    constexpr void add(Text t, std::uint8_t kind) {
+        const Code code = text_code(t);
+        if (code == NO_PART) {
+            usable = false;
+            return;
+        }
+        std::size_t i = slot_of(code);
+        while (slots[i].code != NO_PART && slots[i].code != code) i = (i + 1) & TABLE_MASK;
+        if (slots[i].code == code && (slots[i].kinds & kind) != 0 && kind != InPrefixes) {
+            usable = false;
+        }
+        slots[i].code = code;
+        slots[i].kinds |= kind;
     }
-    return true;
-}
+    template <std::size_t N>
+    constexpr void add_all(const Text (&table)[N], std::uint8_t kind) {
+        for (Text t : table) add(t, kind);
+    }
+};
 
-// The initials and every beginning of one ("n" and "ng" of "ngh", "q" of "qu").
-constexpr auto initial_prefixes() {
-    std::array<Code, 2 * std::size(INITIALS)> all{};
-    std::size_t n = 0;
-    for (Text t : INITIALS) {
-        for (std::size_t len = 0; len <= t.size(); ++len) {
-            const Code c = text_code(t.substr(0, len));
-            if (std::find(all.begin(), all.begin() + n, c) == all.begin() + n) all[n++] = c;
+constexpr Table make_table() {
+    Table t;
+    t.add_all(INITIALS, InInitials);
+    for (Text initial : INITIALS) {
+        for (std::size_t len = 0; len <= initial.size(); ++len) {
+            t.add(initial.substr(0, len), InPrefixes);
         }
     }
-    std::sort(all.begin(), all.begin() + n);
-    for (std::size_t i = n; i < all.size(); ++i) all[i] = NO_PART;  // padding, never searched
-    return std::pair{all, n};
+    t.add_all(NUCLEI, InNuclei);
+    t.add_all(OPEN_NUCLEI, InOpenNuclei);
+    t.add_all(CLOSED_NUCLEI, InClosedNuclei);
+    t.add_all(FINALS, InFinals);
+    t.add_all(STOP_FINALS, InStopFinals);
+    return t;
 }
 
-constexpr auto INITIAL_CODES = codes(INITIALS);
-constexpr auto NUCLEUS_CODES = codes(NUCLEI);
-constexpr auto OPEN_NUCLEUS_CODES = codes(OPEN_NUCLEI);
-constexpr auto CLOSED_NUCLEUS_CODES = codes(CLOSED_NUCLEI);
-constexpr auto FINAL_CODES = codes(FINALS);
-constexpr auto STOP_FINAL_CODES = codes(STOP_FINALS);
-constexpr auto PREFIXES = initial_prefixes();
-static_assert(usable(INITIAL_CODES) && usable(NUCLEUS_CODES) && usable(OPEN_NUCLEUS_CODES) &&
-              usable(CLOSED_NUCLEUS_CODES) && usable(FINAL_CODES) && usable(STOP_FINAL_CODES));
+constexpr Table TABLE = make_table();
+static_assert(TABLE.usable);
+
+// The tables a part's code is listed in; none for NO_PART.
+constexpr std::uint8_t kinds_of(Code code) {
+    if (code == NO_PART) return 0;
+    for (std::size_t i = slot_of(code);; i = (i + 1) & TABLE_MASK) {
+        if (TABLE.slots[i].code == code) return TABLE.slots[i].kinds;
+        if (TABLE.slots[i].code == NO_PART) return 0;
+    }
+}
 
 constexpr Code Q = text_code(U"q");
 constexpr Code U_ = text_code(U"u");
@@ -139,20 +173,6 @@ constexpr Code NG = text_code(U"ng");
 constexpr Code NGH = text_code(U"ngh");
 constexpr Code CH = text_code(U"ch");
 constexpr Code NH = text_code(U"nh");
-
-// A scan without branches: the tables are a few dozen codes, which the compiler compares a
-// vector at a time, cheaper than the mispredicted jumps of a binary search.
-template <std::size_t N>
-bool contains(const Code* set, Code code) {
-    unsigned found = 0;
-    for (std::size_t i = 0; i < N; ++i) found |= set[i] == code ? 1u : 0u;
-    return found != 0;
-}
-
-template <std::size_t N>
-bool one_of(Code code, const std::array<Code, N>& set) {
-    return contains<N>(set.data(), code);
-}
 
 bool is_ascii_base(const Letter& l) { return l.base >= U'a' && l.base <= U'z'; }
 
@@ -170,33 +190,39 @@ bool has_stroke_d(Letters letters) {
 }
 
 // The plain letters are the beginning of one of the initials ("n" and "ng" of "ngh").
-bool begins_an_initial(Letters letters) {
-    const Code code = part_code(letters);
-    return code != NO_PART && contains<PREFIXES.first.size()>(PREFIXES.first.data(), code);
-}
+bool begins_an_initial(Letters letters) { return (kinds_of(part_code(letters)) & InPrefixes) != 0; }
 
 bool is_front(char32_t c) { return c == U'e' || c == U'ê' || c == U'i' || c == U'y'; }
 
-bool is_stop(Code final_) { return one_of(final_, STOP_FINAL_CODES); }
-
 struct Parts {
     Letters initial, nucleus, final_;
-    Code initial_code, nucleus_code, final_code;
+    Code initial_code;
+    std::uint8_t initial_kinds, nucleus_kinds, final_kinds;
     bool well_formed;
 };
 
-Parts split(Letters letters) {
-    const syllable::Syllable s = syllable::parse(letters);
+Parts split(Letters letters, const syllable::Syllable& s) {
     const Letters initial = letters.first(s.vowel_begin);
     const Letters nucleus = letters.subspan(s.vowel_begin, s.nucleus_size());
     const Letters final_ = letters.subspan(s.vowel_end);
-    return {initial,           nucleus,           final_,       part_code(initial),
-            part_code(nucleus), part_code(final_), s.well_formed};
+    const Code initial_code = part_code(initial);
+    return {initial,
+            nucleus,
+            final_,
+            initial_code,
+            kinds_of(initial_code),
+            kinds_of(part_code(nucleus)),
+            kinds_of(part_code(final_)),
+            s.well_formed};
 }
 
 }  // namespace
 
 int check(std::span<const Letter> letters, std::uint8_t tone) {
+    return check(letters, syllable::parse(letters), tone);
+}
+
+int check(std::span<const Letter> letters, const syllable::Syllable& s, std::uint8_t tone) {
     const bool capital = is_capital_candidate(letters, tone);
     const int fail = capital ? NotValid : Impossible;
 
@@ -204,7 +230,7 @@ int check(std::span<const Letter> letters, std::uint8_t tone) {
     if (letters.size() > MAX_LETTERS && !capital) return Impossible;
     if (!std::all_of(letters.begin(), letters.end(), is_ascii_base)) return Impossible;
 
-    const Parts p = split(letters);
+    const Parts p = split(letters, s);
     if (!p.well_formed) return fail;
 
     if (p.nucleus.empty()) {
@@ -214,17 +240,19 @@ int check(std::span<const Letter> letters, std::uint8_t tone) {
 
     // A q without the u of "qu" before a vowel: only "qu" itself, on its way to "qua", "quy"...
     if (p.initial_code == Q) {
-        return p.nucleus_code == U_ && tone == 0 && p.final_.empty() ? Valid : fail;
+        return part_code(p.nucleus) == U_ && tone == 0 && p.final_.empty() ? Valid : fail;
     }
-    if (!one_of(p.initial_code, INITIAL_CODES)) return fail;
-    if (!p.final_.empty() && !one_of(p.final_code, FINAL_CODES)) return fail;
+    if ((p.initial_kinds & InInitials) == 0) return fail;
+    if (!p.final_.empty() && (p.final_kinds & InFinals) == 0) return fail;
     if (p.nucleus.size() > 3) return fail;
-    if (!one_of(p.nucleus_code, NUCLEUS_CODES)) return NotValid;
+    if ((p.nucleus_kinds & InNuclei) == 0) return NotValid;
 
     if (!p.final_.empty()) {
-        if (one_of(p.nucleus_code, OPEN_NUCLEUS_CODES)) return NotValid;
-        if (is_stop(p.final_code) && (tone == 2 || tone == 3 || tone == 4)) return NotValid;
-        if (p.final_code == CH || p.final_code == NH) {
+        if ((p.nucleus_kinds & InOpenNuclei) != 0) return NotValid;
+        const bool stop = (p.final_kinds & InStopFinals) != 0;
+        if (stop && (tone == 2 || tone == 3 || tone == 4)) return NotValid;
+        const Code final_code = part_code(p.final_);
+        if (final_code == CH || final_code == NH) {
             const char32_t last = p.nucleus.back().plain();
             if (last != U'a' && last != U'i' && last != U'y' && last != U'ê') return NotValid;
         }
@@ -244,11 +272,11 @@ int check(std::span<const Letter> letters, std::uint8_t tone) {
 }
 
 bool is_complete(std::span<const Letter> letters, std::uint8_t tone) {
-    const Parts p = split(letters);
+    const Parts p = split(letters, syllable::parse(letters));
     if (p.nucleus.empty()) return true;
     if (p.initial_code == Q) return false;
-    if (!p.final_.empty()) return !is_stop(p.final_code) || tone == 1 || tone == 5;
-    return !one_of(p.nucleus_code, CLOSED_NUCLEUS_CODES);
+    if (!p.final_.empty()) return (p.final_kinds & InStopFinals) == 0 || tone == 1 || tone == 5;
+    return (p.nucleus_kinds & InClosedNuclei) == 0;
 }
 
 bool is_caps_stroke_abbrev(std::span<const Letter> letters, std::uint8_t tone) {

@@ -28,8 +28,9 @@ Syllable parse(std::span<const Letter> letters) {
     return Syllable{a, b, len, well_formed};
 }
 
-void normalize(std::span<Letter> letters) {
-    const Syllable s = parse(letters);
+void normalize(std::span<Letter> letters) { normalize(letters, parse(letters)); }
+
+void normalize(std::span<Letter> letters, const Syllable& s) {
     const std::size_t a = s.vowel_begin;
     const std::size_t b = s.vowel_end;
 
@@ -55,7 +56,11 @@ void normalize(std::span<Letter> letters) {
 }
 
 std::size_t tone_position(std::span<const Letter> letters, std::uint8_t tone, config::ToneStyle style) {
-    const Syllable s = parse(letters);
+    return tone_position(letters, parse(letters), tone, style);
+}
+
+std::size_t tone_position(std::span<const Letter> letters, const Syllable& s, std::uint8_t tone,
+                          config::ToneStyle style) {
     if (tone == 0 || !s.has_vowel()) return s.len;
     const std::size_t a = s.vowel_begin;
     const std::size_t n = s.nucleus_size();
@@ -82,7 +87,12 @@ void render(std::span<const Letter> letters, std::uint8_t tone, config::ToneStyl
 
 void render_into(std::span<const Letter> letters, std::uint8_t tone, config::ToneStyle style,
                  std::span<char32_t> out) {
-    const std::size_t at = tone_position(letters, tone, style);
+    render_into(letters, parse(letters), tone, style, out);
+}
+
+void render_into(std::span<const Letter> letters, const Syllable& s, std::uint8_t tone,
+                 config::ToneStyle style, std::span<char32_t> out) {
+    const std::size_t at = tone_position(letters, s, tone, style);
     for (std::size_t i = 0; i < letters.size(); ++i) out[i] = letters[i].render(i == at ? tone : 0);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using lurvin_core::config::ToneStyle;
 using lurvin_core::letter::Letter;
@@ -105,4 +106,37 @@ TEST(SyllableRender, AppendsToTheGivenText) {
     std::u32string out = U"x";
     syllable::render(w.letters, 5, ToneStyle::Traditional, out);
     EXPECT_EQ(out, U"xviệt");
+}
+
+// The engine parses a word once and uses that parse for its normalized form too.
+TEST(SyllableNormalize, KeepsTheParse) {
+    // Every list of up to five letters over the ones that the parse and the horn repairs look
+    // at: g, i, q, h, t, k, n, a, and u and o with and without their horn.
+    std::vector<Letter> alphabet;
+    for (char32_t c : std::u32string_view(U"giqhtkna")) alphabet.push_back(Letter(c));
+    for (char32_t c : std::u32string_view(U"uo")) {
+        Letter plain(c);
+        Letter horned(c);
+        horned.mark = letter::Horn;
+        alphabet.push_back(plain);
+        alphabet.push_back(horned);
+    }
+    const std::size_t n = alphabet.size();
+    std::size_t checked = 0;
+    for (std::size_t len = 0; len <= 5; ++len) {
+        std::size_t combinations = 1;
+        for (std::size_t i = 0; i < len; ++i) combinations *= n;
+        for (std::size_t code = 0; code < combinations; ++code) {
+            std::vector<Letter> letters;
+            for (std::size_t i = 0, rest = code; i < len; ++i, rest /= n) {
+                letters.push_back(alphabet[rest % n]);
+            }
+            const syllable::Syllable before = syllable::parse(letters);
+            syllable::normalize(letters);
+            ASSERT_EQ(syllable::parse(letters), before) << lurvin_core::text::to_utf8(
+                syllable::render(letters, 0, ToneStyle::Traditional));
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 200'000u);
 }

@@ -179,6 +179,7 @@ private:
     Output escape();
     Output verbatim();
     bool is_word_key(char32_t c) const;
+    void reset_word();  // reset, keeping the history
     void become_literal(std::u32string_view text);  // keeps the history
     Engine word_only() const;  // without history, snapshot and before_restore
     void rebuild_into(Text& text);  // rebuild() into a buffer of the caller

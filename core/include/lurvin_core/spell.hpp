@@ -3,6 +3,7 @@
 // syllable. Nothing here allocates.
 
 #include "lurvin_core/letter.hpp"
+#include "lurvin_core/syllable.hpp"
 
 #include <cstdint>
 #include <span>
@@ -19,6 +20,8 @@ enum : int {
 };
 
 int check(std::span<const Letter> letters, std::uint8_t tone);
+// The same with the parse of the letters already made.
+int check(std::span<const Letter> letters, const syllable::Syllable& s, std::uint8_t tone);
 
 // Whether a syllable may end here ("tiê" may not, "cát" may, "càt" may not).
 bool is_complete(std::span<const Letter> letters, std::uint8_t tone);

@@ -48,4 +48,13 @@ void render_into(std::span<const Letter> letters, std::uint8_t tone, config::Ton
 // Index of the letter that carries the tone, or len when none does.
 std::size_t tone_position(std::span<const Letter> letters, std::uint8_t tone, config::ToneStyle style);
 
+// The same three with the parse of the letters already made, for callers that need it more
+// than once per key. normalize only moves marks within the nucleus, so the parse of a letter
+// list is also the parse of its normalized form.
+void normalize(std::span<Letter> letters, const Syllable& s);
+std::size_t tone_position(std::span<const Letter> letters, const Syllable& s, std::uint8_t tone,
+                          config::ToneStyle style);
+void render_into(std::span<const Letter> letters, const Syllable& s, std::uint8_t tone,
+                 config::ToneStyle style, std::span<char32_t> out);
+
 }  // namespace lurvin_core::syllable

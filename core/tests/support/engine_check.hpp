@@ -6,7 +6,8 @@
 //  (b) the engine never deletes text it did not type: the screen starts with older text, and
 //      only the user's own passed-through Backspaces may reach into it;
 //  (c) no output deletes more than was typed since the engine was last reset;
-// and that a copy of the engine answers like the original from then on.
+// that a copy of the engine answers like the original from then on, and that the composition
+// carried from key to key is what rebuilding the word from scratch gives.
 // Used by the fuzz target and by the test that replays its seeds.
 
 #include "lurvin_core/charset.hpp"
@@ -320,6 +321,14 @@ inline std::optional<std::string> check_engine_case(const EngineCase& c) {
         }
         if (!ends_with(screen.text(), on_screen(engine))) {
             return "the engine believes it shows " + describe(on_screen(engine)) + where();
+        }
+        // A key goes on to the composition of the keys before it; that must be exactly what
+        // building the word again from its seed and all its keys gives.
+        Engine rebuilt = engine;
+        rebuilt.rebuild();
+        if (!(rebuilt.current == engine.current) || !(rebuilt.seed == engine.seed) ||
+            (!engine.keys.empty() && rebuilt.undo_at != engine.undo_at)) {
+            return "the composition differs from a rebuild of the word" + where();
         }
     }
     const auto keys = simulate_text(c.keys);
