@@ -76,29 +76,49 @@ constexpr std::array kShortcuts = {
     Shortcut{U'k', U'c', U'h', false},
 };
 
-char32_t ascii_lower(char32_t c) { return (c >= U'A' && c <= U'Z') ? c + 32 : c; }
+constexpr char32_t ascii_lower(char32_t c) { return (c >= U'A' && c <= U'Z') ? c + 32 : c; }
 bool is_capital_key(char32_t c) { return Letter(c).upper; }
 
 template <std::size_t N>
-std::optional<KeyRule> find_rule(const std::array<KeyRule, N>& table, char32_t k) {
+constexpr std::optional<KeyRule> find_rule(const std::array<KeyRule, N>& table, char32_t k) {
     for (const KeyRule& r : table) {
         if (r.key == k) return r;
     }
     return std::nullopt;
 }
 
-KeyRule classify(char32_t key, const Config& config) {
+// The rule of every ASCII key for one method, looked up once per key press.
+enum class Layout : std::uint8_t { Telex, TelexBrackets, Vni, Count };
+
+constexpr KeyRule rule_of(char32_t key, Layout layout) {
     const char32_t k = ascii_lower(key);
     std::optional<KeyRule> found;
-    if (config.method == Method::Vni) {
+    if (layout == Layout::Vni) {
         found = find_rule(kVni, k);
     } else {
         found = find_rule(kTelex, k);
-        if (!found && config.method == Method::Telex && config.bracket_keys) {
-            found = find_rule(kBrackets, key);
-        }
+        if (!found && layout == Layout::TelexBrackets) found = find_rule(kBrackets, key);
     }
     return found.value_or(KeyRule{k, Rule::Plain});
+}
+
+constexpr auto kAsciiRules = [] {
+    std::array<std::array<KeyRule, 128>, static_cast<std::size_t>(Layout::Count)> out{};
+    for (std::size_t layout = 0; layout < out.size(); ++layout) {
+        for (char32_t key = 0; key < 128; ++key) {
+            out[layout][key] = rule_of(key, static_cast<Layout>(layout));
+        }
+    }
+    return out;
+}();
+
+KeyRule classify(char32_t key, const Config& config) {
+    if (key >= 128) return KeyRule{key, Rule::Plain};  // no rule beyond ASCII
+    const Layout layout = config.method == Method::Vni ? Layout::Vni
+                          : config.method == Method::Telex && config.bracket_keys
+                              ? Layout::TelexBrackets
+                              : Layout::Telex;
+    return kAsciiRules[static_cast<std::size_t>(layout)][key];
 }
 
 bool is_mark_rule(Rule r) {

@@ -129,64 +129,72 @@ enum class Guard : std::uint8_t {
     GiveUp,  // cannot become Vietnamese: the word turns literal for good
 };
 
-// One replay of a word's seed and keys, before an engine takes it in.
-struct Replay {
-    composer::Composer c;
-    std::optional<std::size_t> undo_at;
+// What the spelling guard makes of a composition of a word's seed and keys.
+struct Judgement {
     Guard guard = Guard::Keep;
     bool raw_differs = false;  // the raw keys are not what the composition renders to
 };
 
+// One replay of a word's seed and keys, before an engine takes it in.
+struct Replay {
+    composer::Composer c;
+    std::optional<std::size_t> undo_at;
+    Judgement judgement;
+};
+
 namespace {
 
-// Applies the keys from `done` on to `from`, which holds the seed with the keys before `done`
-// already applied (and `undo_at` their first literal turn), then guards the spelling. No engine
-// is touched, so that a key can be judged before the engine changes; `text` receives the word
-// to show.
-Replay replay(const composer::Composer& from, std::size_t done, std::optional<std::size_t> undo_at,
-              std::u32string_view seed_text, std::u32string_view keys,
-              const config::Config& config, Text& text) {
-    Replay r;
-    r.undo_at = undo_at;
-    // Room for every key at once (a shortcut key adds two letters), so a long word is not
-    // moved again while its keys are applied.
-    r.c.letters.reserve(from.letters.size() + 2 * (keys.size() - done));
-    r.c = from;
-    composer::Composer& c = r.c;
-    for (std::size_t i = done; i < keys.size(); ++i) {
-        const bool was_literal = c.literal;
-        c.apply(keys[i], config);
-        if (!was_literal && c.literal && !r.undo_at) r.undo_at = i;
-    }
+// Renders the composition `c` of the seed and `keys` into `text` and guards its spelling: the
+// raw keys replace a composition that is not valid.
+Judgement judge(const composer::Composer& c, std::u32string_view seed_text,
+                std::u32string_view keys, const config::Config& config, Text& text) {
     // As the spelling check and rendering see the letters: normalized unless literal, parsed
-    // once for both.
-    letter::Letters letters = c.letters;
-    const syllable::Syllable s = syllable::parse(letters);
-    if (!c.literal) syllable::normalize(letters, s);
+    // once for both. Only a horned u can be normalized, so most words need no copy.
+    const syllable::Syllable s = syllable::parse(c.letters);
+    letter::Letters normalized;
+    std::span<const Letter> letters = c.letters;
+    if (!c.literal && syllable::may_normalize(c.letters)) {
+        normalized = c.letters;
+        syllable::normalize(normalized, s);
+        letters = normalized;
+    }
     text.resize(letters.size());
     syllable::render_into(letters, s, c.tone, config.tone_style,
                           std::span<char32_t>(text.data(), text.size()));
 
+    Judgement j;
     if (config.spell_check && !c.literal && !c.mark_undone) {
         const int grade = spell::check(letters, s, c.tone);
         if (grade != spell::Valid && !spell::is_caps_stroke_abbrev(letters, c.tone)) {
             if (grade == spell::Impossible) {
-                r.guard = Guard::GiveUp;
+                j.guard = Guard::GiveUp;
             } else {
-                r.guard = Guard::Raw;
-                r.raw_differs = !is_concat(view(text), seed_text, keys);
+                j.guard = Guard::Raw;
+                j.raw_differs = !is_concat(view(text), seed_text, keys);
             }
             text.assign(seed_text.begin(), seed_text.end());
             text.append(keys);
         }
     }
-    return r;
+    return j;
 }
 
-// The whole word from its seed.
+// Replays the whole word from its seed without touching an engine; `text` receives the word to
+// show.
 Replay replay(const composer::Composer& seed, std::u32string_view seed_text,
               std::u32string_view keys, const config::Config& config, Text& text) {
-    return replay(seed, 0, std::nullopt, seed_text, keys, config, text);
+    Replay r;
+    // Room for every key at once (a shortcut key adds two letters), so a long word is not
+    // moved again while its keys are applied.
+    r.c.letters.reserve(seed.letters.size() + 2 * keys.size());
+    r.c = seed;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const bool was_literal = r.c.literal;
+        r.c.apply(keys[i], config);
+        if (!was_literal && r.c.literal && !r.undo_at) r.undo_at = i;
+    }
+    r.judgement = judge(r.c, seed_text, keys, config, text);
+    return r;
 }
 
 }  // namespace
@@ -277,20 +285,21 @@ std::u32string Engine::rebuild() {
 
 void Engine::rebuild_into(Text& text) {
     Replay r = replay(seed, seed_text, keys, config, text);
-    settle(r, view(text));
+    current = std::move(r.c);
+    settle(r.judgement, r.undo_at, view(text));
 }
 
-void Engine::settle(Replay& r, std::u32string_view text) {
-    undo_at = r.undo_at;
-    spell_failed = r.guard == Guard::Raw && r.raw_differs;
-    if (r.guard == Guard::GiveUp) {
+void Engine::settle(const Judgement& j, std::optional<std::size_t> undo,
+                    std::u32string_view text) {
+    undo_at = undo;
+    spell_failed = j.guard == Guard::Raw && j.raw_differs;
+    if (j.guard == Guard::GiveUp) {
         // Given up for good: the rest of the word is typed as it comes.
-        r.c = composer::Composer::literal_from(text);
-        seed = r.c;
+        current = composer::Composer::literal_from(text);
+        seed = current;
         seed_text.assign(text);
         keys.clear();
     }
-    current = std::move(r.c);
 }
 
 void Engine::reparse_seed() {
@@ -475,16 +484,18 @@ Output Engine::char_key(char32_t c) {
         current = seed;
     }
 
-    // The key is judged before the engine takes it in, so that the doubled-key rule and the
-    // undo snapshot can still see the state before it. `current` is the seed with every key so
-    // far applied, so only the new key goes on to a copy of it. The first literal turn of the
-    // keys carries over unless there were none: a word given up for good starts again from its
-    // literal seed.
+    // `current` is the seed with every key so far applied, so only the new key goes on to it.
+    // The first literal turn of the keys carries over unless there were none: a word given up
+    // for good starts again from its literal seed. The rest of the engine still shows the word
+    // before this key, for the doubled-key rule and the undo snapshot.
     const std::size_t before = keys.size();
     keys.push_back(k);
+    const bool was_literal = current.literal;
+    std::optional<std::size_t> undo = before == 0 ? std::nullopt : undo_at;
+    current.apply(k, config);
+    if (!was_literal && current.literal && !undo) undo = before;
     Text text;
-    Replay r = replay(current, before, before == 0 ? std::nullopt : undo_at, seed_text, keys,
-                      config, text);
+    const Judgement judgement = judge(current, seed_text, keys, config, text);
 
     // A key typed twice in a row gives back the plain letters and one copy of the key when
     // its first press transformed a plain word ("dtdd" -> "dtd", "ff" -> "f" with shortcuts),
@@ -504,14 +515,17 @@ Output Engine::char_key(char32_t c) {
         }
     }
 
-    // The key that makes the word impossible keeps the engine as it was before it, once.
-    if (r.guard == Guard::GiveUp && !current.literal && !snapshot) {
+    // The key that makes the word impossible keeps the engine as it was before it, once; its
+    // composition is built again without the key.
+    if (judgement.guard == Guard::GiveUp && !was_literal && !snapshot) {
         Engine backup = word_only();
         backup.keys.pop_back();
+        Text scratch;
+        backup.current = replay(seed, seed_text, backup.keys, config, scratch).c;
         const std::size_t count = text.empty() ? 0 : text.size() - 1;
         snapshot = Snapshot{count, Box<Engine>(std::move(backup))};
     }
-    settle(r, view(text));
+    settle(judgement, undo, view(text));
     return emit(view(text), c);
 }
 

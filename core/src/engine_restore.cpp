@@ -61,15 +61,19 @@ bool restores_itself(const Engine& e) {
     if (e.current.mark_undone && !c.restore_double_letters) return common;
     if (common) return true;
 
-    letter::Letters letters = e.current.letters;
-    syllable::normalize(letters);
-    const std::uint8_t tone = e.current.tone;
-    if (std::none_of(letters.begin(), letters.end(),
-                     [](const Letter& l) { return l.is_vowel(); })) {
-        return false;
+    const syllable::Syllable s = syllable::parse(e.current.letters);
+    if (!s.has_vowel()) return false;
+    letter::Letters normalized;
+    std::span<const Letter> letters = e.current.letters;
+    if (syllable::may_normalize(letters)) {
+        normalized = e.current.letters;
+        syllable::normalize(normalized, s);
+        letters = normalized;
     }
+    const std::uint8_t tone = e.current.tone;
     if (spell::is_caps_stroke_abbrev(letters, tone)) return false;
-    if (spell::is_complete(letters, tone) && (!c.use_dictionary || dict::contains(letters, tone))) {
+    if (spell::is_complete(letters, s, tone) &&
+        (!c.use_dictionary || dict::contains(letters, tone))) {
         return false;
     }
     return true;

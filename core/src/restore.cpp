@@ -41,8 +41,9 @@ bool is_vietnamese(std::u32string_view text) {
         if (parsed->second != 0) tone = parsed->second;
     }
     const std::span<Letter> word(letters.data(), text.size());
-    syllable::normalize(word);
-    return spell::check(word, tone) == spell::Valid && spell::is_complete(word, tone);
+    const syllable::Syllable s = syllable::parse(word);
+    syllable::normalize(word, s);
+    return spell::check(word, s, tone) == spell::Valid && spell::is_complete(word, s, tone);
 }
 
 bool is_english_evidence(std::u32string_view text) {

@@ -75,12 +75,19 @@ constexpr Code text_code(Text t) {
     return code;
 }
 
+// letter_code of the letter's plain form; an unmarked a to z needs no lookup.
+constexpr Code letter_code(const Letter& l) {
+    const std::uint32_t i = l.base - U'a';  // wraps to a large value below "a"
+    if (i >= 26) return 0;
+    return l.mark == letter::NoMark ? i + 1 : letter_code(l.plain());
+}
+
 // The same as text_code of the letters' plain text, without building it.
 Code part_code(Letters letters) {
     if (letters.size() > MAX_PART) return NO_PART;
     Code code = 0;
     for (std::size_t i = 0; i < letters.size(); ++i) {
-        const Code c = letter_code(letters[i].plain());
+        const Code c = letter_code(letters[i]);
         if (c == 0) return NO_PART;
         code |= c << (6 * i);
     }
@@ -202,17 +209,23 @@ struct Parts {
 };
 
 Parts split(Letters letters, const syllable::Syllable& s) {
-    const Letters initial = letters.first(s.vowel_begin);
-    const Letters nucleus = letters.subspan(s.vowel_begin, s.nucleus_size());
-    const Letters final_ = letters.subspan(s.vowel_end);
-    const Code initial_code = part_code(initial);
-    return {initial,
-            nucleus,
-            final_,
-            initial_code,
-            kinds_of(initial_code),
-            kinds_of(part_code(nucleus)),
-            kinds_of(part_code(final_)),
+    // The three codes in one pass over the letters (part_code of each part).
+    Code codes[3] = {0, 0, 0};
+    std::size_t sizes[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        const std::size_t part = i < s.vowel_begin ? 0 : i < s.vowel_end ? 1 : 2;
+        const Code c = letter_code(letters[i]);
+        if (c == 0 || sizes[part] >= MAX_PART) codes[part] = NO_PART;
+        if (codes[part] != NO_PART) codes[part] |= c << (6 * sizes[part]);
+        ++sizes[part];
+    }
+    return {letters.first(s.vowel_begin),
+            letters.subspan(s.vowel_begin, s.nucleus_size()),
+            letters.subspan(s.vowel_end),
+            codes[0],
+            kinds_of(codes[0]),
+            kinds_of(codes[1]),
+            kinds_of(codes[2]),
             s.well_formed};
 }
 
@@ -272,7 +285,11 @@ int check(std::span<const Letter> letters, const syllable::Syllable& s, std::uin
 }
 
 bool is_complete(std::span<const Letter> letters, std::uint8_t tone) {
-    const Parts p = split(letters, syllable::parse(letters));
+    return is_complete(letters, syllable::parse(letters), tone);
+}
+
+bool is_complete(std::span<const Letter> letters, const syllable::Syllable& s, std::uint8_t tone) {
+    const Parts p = split(letters, s);
     if (p.nucleus.empty()) return true;
     if (p.initial_code == Q) return false;
     if (!p.final_.empty()) return (p.final_kinds & InStopFinals) == 0 || tone == 1 || tone == 5;

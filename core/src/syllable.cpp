@@ -93,7 +93,15 @@ void render_into(std::span<const Letter> letters, std::uint8_t tone, config::Ton
 void render_into(std::span<const Letter> letters, const Syllable& s, std::uint8_t tone,
                  config::ToneStyle style, std::span<char32_t> out) {
     const std::size_t at = tone_position(letters, s, tone, style);
-    for (std::size_t i = 0; i < letters.size(); ++i) out[i] = letters[i].render(i == at ? tone : 0);
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        // Most letters are a plain a to z without the tone: no call, no table.
+        const Letter& l = letters[i];
+        if (i != at && l.mark == letter::NoMark && l.base >= U'a' && l.base <= U'z') {
+            out[i] = l.upper ? l.base - (U'a' - U'A') : l.base;
+        } else {
+            out[i] = l.render(i == at ? tone : 0);
+        }
+    }
 }
 
 std::u32string render(std::span<const Letter> letters, std::uint8_t tone, config::ToneStyle style) {

@@ -99,7 +99,7 @@ private:
 };
 
 struct HistoryEntry;
-struct Replay;
+struct Judgement;
 
 // The text of a word while one key is handled; on the stack unless the word is very long.
 using Text = InlineVector<char32_t, 32>;
@@ -183,7 +183,9 @@ private:
     void become_literal(std::u32string_view text);  // keeps the history
     Engine word_only() const;  // without history, snapshot and before_restore
     void rebuild_into(Text& text);  // rebuild() into a buffer of the caller
-    void settle(Replay& replay, std::u32string_view text);  // takes in a replay of this word
+    // Takes in the judgement of `current` as the word shows `text`.
+    void settle(const Judgement& judgement, std::optional<std::size_t> undo,
+                std::u32string_view text);
 };
 
 struct HistoryEntry {

@@ -25,6 +25,7 @@ int check(std::span<const Letter> letters, const syllable::Syllable& s, std::uin
 
 // Whether a syllable may end here ("tiê" may not, "cát" may, "càt" may not).
 bool is_complete(std::span<const Letter> letters, std::uint8_t tone);
+bool is_complete(std::span<const Letter> letters, const syllable::Syllable& s, std::uint8_t tone);
 
 // A capital abbreviation with Đ: 2 to 16 capitals without tone, one of them Đ ("HĐND").
 bool is_caps_stroke_abbrev(std::span<const Letter> letters, std::uint8_t tone);

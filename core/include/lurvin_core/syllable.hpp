@@ -48,6 +48,14 @@ void render_into(std::span<const Letter> letters, std::uint8_t tone, config::Ton
 // Index of the letter that carries the tone, or len when none does.
 std::size_t tone_position(std::span<const Letter> letters, std::uint8_t tone, config::ToneStyle style);
 
+// Whether normalize may change the letters: only a horned u leads it to.
+inline bool may_normalize(std::span<const Letter> letters) {
+    for (const Letter& l : letters) {
+        if (l.base == U'u' && l.mark == letter::Horn) return true;
+    }
+    return false;
+}
+
 // The same three with the parse of the letters already made, for callers that need it more
 // than once per key. normalize only moves marks within the nucleus, so the parse of a letter
 // list is also the parse of its normalized form.
