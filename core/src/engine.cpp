@@ -110,7 +110,7 @@ letter::Letters checked_letters(const composer::Composer& c) {
 std::u32string_view view(const Text& t) { return {t.data(), t.size()}; }
 
 void render(const letter::Letters& letters, std::uint8_t tone, config::ToneStyle style, Text& out) {
-    out.resize(letters.size());
+    out.resize_for_overwrite(letters.size());
     syllable::render_into(letters, tone, style, std::span<char32_t>(out.data(), out.size()));
 }
 
@@ -158,7 +158,7 @@ Judgement judge(const composer::Composer& c, std::u32string_view seed_text,
         syllable::normalize(normalized, s);
         letters = normalized;
     }
-    text.resize(letters.size());
+    text.resize_for_overwrite(letters.size());
     syllable::render_into(letters, s, c.tone, config.tone_style,
                           std::span<char32_t>(text.data(), text.size()));
 

@@ -2,6 +2,8 @@
 
 #include "lurvin_core/unicode.hpp"
 
+#include <array>
+
 namespace lurvin_core::letter {
 namespace {
 
@@ -58,14 +60,51 @@ char32_t upper_of(char32_t c) {
     return full.size() == 1 ? full[0] : c;
 }
 
+// The capital of a letter that a base a to z with a mark and a tone renders to: Latin-1 capitals
+// stand 32 below their small letters, ư one below, and the other Vietnamese letters (Latin
+// Extended-A and -B, Latin Extended Additional) pair a capital with the small letter after it.
+constexpr char32_t vietnamese_upper(char32_t c) {
+    if (is_ascii_lower(c)) return c - (U'a' - U'A');
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
+    if (c == U'ư') return U'Ư';
+    if (((c >= 0x100 && c <= 0x1B0) || (c >= 0x1EA0 && c <= 0x1EFF)) && (c & 1) != 0) return c - 1;
+    return c;
+}
+
+// The lower-case form of a base a to z with a mark and a tone.
+constexpr char32_t small_form(char32_t base, std::uint8_t mark, std::uint8_t tone) {
+    char32_t c = with_mark(base, mark);
+    if (tone >= 1 && tone <= 5) {
+        for (const ToneRow& row : TONES) {
+            if (row.forms[0] == c) return row.forms[tone];
+        }
+    }
+    return c;
+}
+
+// Every letter with a base a to z, a mark and a tone, small and capital, rendered ahead.
+constexpr std::size_t MARKS = 5;
+constexpr std::size_t TONE_COUNT = 6;
+using RenderTable = std::array<std::array<std::array<std::array<char32_t, TONE_COUNT>, 26>, MARKS>, 2>;
+constexpr RenderTable RENDERED = [] {
+    RenderTable out{};
+    for (std::size_t mark = 0; mark < MARKS; ++mark) {
+        for (std::size_t i = 0; i < 26; ++i) {
+            for (std::size_t tone = 0; tone < TONE_COUNT; ++tone) {
+                const char32_t c = small_form(static_cast<char32_t>(U'a' + i),
+                                              static_cast<std::uint8_t>(mark),
+                                              static_cast<std::uint8_t>(tone));
+                out[0][mark][i][tone] = c;
+                out[1][mark][i][tone] = vietnamese_upper(c);
+            }
+        }
+    }
+    return out;
+}();
+
 }  // namespace
 
-Letter::Letter(char32_t c) {
-    if (c < 0x80) {
-        upper = is_ascii_upper(c);
-        base = upper ? c + (U'a' - U'A') : c;
-        return;
-    }
+void Letter::set_beyond_ascii(char32_t c) {
     const std::u32string full = unicode::to_lower_full(c);
     base = full.size() == 1 ? full[0] : c;
     upper = unicode::is_uppercase(c);
@@ -106,10 +145,8 @@ std::optional<std::pair<Letter, std::uint8_t>> Letter::parse(char32_t c) {
 }
 
 char32_t Letter::render(std::uint8_t tone) const {
-    // Most letters of a word are plain a to z without a tone on them: no table to search.
-    if (mark == NoMark && is_ascii_lower(base) && (tone == 0 || !is_vowel())) {
-        return upper ? base - (U'a' - U'A') : base;
-    }
+    const std::uint32_t i = base - U'a';  // wraps to a large value below "a"
+    if (i < 26 && mark < MARKS && tone < TONE_COUNT) return RENDERED[upper ? 1 : 0][mark][i][tone];
     char32_t c = with_mark(base, mark);
     if (tone >= 1 && tone <= 5) {
         for (const ToneRow& row : TONES) {

@@ -75,11 +75,26 @@ constexpr Code text_code(Text t) {
     return code;
 }
 
-// letter_code of the letter's plain form; an unmarked a to z needs no lookup.
+// letter_code of every base a to z with every mark.
+constexpr std::size_t MARKS = 5;
+constexpr auto LETTER_CODES = [] {
+    std::array<std::array<std::uint8_t, 26>, MARKS> out{};
+    for (std::size_t mark = 0; mark < MARKS; ++mark) {
+        for (std::size_t i = 0; i < 26; ++i) {
+            Letter l;
+            l.base = static_cast<char32_t>(U'a' + i);
+            l.mark = static_cast<std::uint8_t>(mark);
+            out[mark][i] = static_cast<std::uint8_t>(letter_code(l.plain()));
+        }
+    }
+    return out;
+}();
+
+// letter_code of the letter's plain form, by table.
 constexpr Code letter_code(const Letter& l) {
     const std::uint32_t i = l.base - U'a';  // wraps to a large value below "a"
     if (i >= 26) return 0;
-    return l.mark == letter::NoMark ? i + 1 : letter_code(l.plain());
+    return l.mark < MARKS ? LETTER_CODES[l.mark][i] : i + 1;
 }
 
 // The same as text_code of the letters' plain text, without building it.
@@ -208,20 +223,42 @@ struct Parts {
     bool well_formed;
 };
 
+// Words of up to this many letters have all their codes in one 64-bit integer.
+constexpr std::size_t MAX_PACKED = 10;
+
 Parts split(Letters letters, const syllable::Syllable& s) {
-    // The three codes in one pass over the letters (part_code of each part).
-    Code codes[3] = {0, 0, 0};
-    std::size_t sizes[3] = {0, 0, 0};
-    for (std::size_t i = 0; i < letters.size(); ++i) {
-        const std::size_t part = i < s.vowel_begin ? 0 : i < s.vowel_end ? 1 : 2;
-        const Code c = letter_code(letters[i]);
-        if (c == 0 || sizes[part] >= MAX_PART) codes[part] = NO_PART;
-        if (codes[part] != NO_PART) codes[part] |= c << (6 * sizes[part]);
-        ++sizes[part];
+    const std::size_t n = letters.size();
+    const std::size_t b = s.vowel_begin;
+    const std::size_t e = s.vowel_end;
+    Code codes[3];
+    if (n <= MAX_PACKED) {
+        // Every letter's code at once, then each part cut out of them, without a branch that
+        // depends on the letters.
+        std::uint64_t all = 0;
+        std::uint64_t unknown = 0;  // letters outside the alphabet, a bit each
+        for (std::size_t i = 0; i < n; ++i) {
+            const Code c = letter_code(letters[i]);
+            all |= static_cast<std::uint64_t>(c) << (6 * i);
+            unknown |= static_cast<std::uint64_t>(c == 0) << i;
+        }
+        const auto part = [&](std::size_t from, std::size_t count) {
+            const bool packs =
+                count <= MAX_PART && ((unknown >> from) & ((std::uint64_t{1} << count) - 1)) == 0;
+            const Code code = static_cast<Code>((all >> (6 * from)) &
+                                                ((std::uint64_t{1} << (6 * count)) - 1));
+            return packs ? code : NO_PART;
+        };
+        codes[0] = part(0, b);
+        codes[1] = part(b, e - b);
+        codes[2] = part(e, n - e);
+    } else {
+        codes[0] = part_code(letters.first(b));
+        codes[1] = part_code(letters.subspan(b, e - b));
+        codes[2] = part_code(letters.subspan(e));
     }
-    return {letters.first(s.vowel_begin),
-            letters.subspan(s.vowel_begin, s.nucleus_size()),
-            letters.subspan(s.vowel_end),
+    return {letters.first(b),
+            letters.subspan(b, e - b),
+            letters.subspan(e),
             codes[0],
             kinds_of(codes[0]),
             kinds_of(codes[1]),

@@ -1,30 +1,53 @@
 #include "lurvin_core/syllable.hpp"
 
+#include <bit>
+
 namespace lurvin_core::syllable {
 namespace {
 
 bool is(const Letter& l, char32_t base, std::uint8_t mark) { return l.base == base && l.mark == mark; }
 
-}  // namespace
+// "gi" and "qu" before another vowel are the initial: the nucleus starts after them.
+std::size_t nucleus_start(std::span<const Letter> letters, std::size_t first_vowel) {
+    if (first_vowel == 1 && letters.size() >= 3 && letters[2].is_vowel() &&
+        letters[1].mark == letter::NoMark &&
+        ((is(letters[0], U'g', letter::NoMark) && letters[1].base == U'i') ||
+         (letters[0].base == U'q' && letters[1].base == U'u'))) {
+        return 2;
+    }
+    return first_vowel;
+}
 
-Syllable parse(std::span<const Letter> letters) {
+// parse for a run of 64 letters or more, which no bit set holds.
+Syllable parse_long(std::span<const Letter> letters) {
     const std::size_t len = letters.size();
     std::size_t a = 0;
     while (a < len && !letters[a].is_vowel()) ++a;
-
-    if (a == 1 && len >= 3 && letters[2].is_vowel() && letters[1].mark == letter::NoMark &&
-        ((is(letters[0], U'g', letter::NoMark) && letters[1].base == U'i') ||
-         (letters[0].base == U'q' && letters[1].base == U'u'))) {
-        a = 2;
-    }
-
+    a = nucleus_start(letters, a);
     std::size_t b = a;
     while (b < len && letters[b].is_vowel()) ++b;
-
     bool well_formed = true;
     for (std::size_t i = b; i < len; ++i) {
         if (letters[i].is_vowel()) well_formed = false;
     }
+    return Syllable{a, b, len, well_formed};
+}
+
+}  // namespace
+
+Syllable parse(std::span<const Letter> letters) {
+    const std::size_t len = letters.size();
+    if (len >= 64) return parse_long(letters);
+    // The vowels as bits, so that the parts come from bit counts rather than from loops whose
+    // ends the processor has to guess.
+    std::uint64_t vowels = 0;
+    for (std::size_t i = 0; i < len; ++i) {
+        vowels |= static_cast<std::uint64_t>(letters[i].is_vowel()) << i;
+    }
+    const std::size_t a = nucleus_start(
+        letters, vowels == 0 ? len : static_cast<std::size_t>(std::countr_zero(vowels)));
+    const std::size_t b = a + static_cast<std::size_t>(std::countr_one(vowels >> a));
+    const bool well_formed = (vowels >> b) == 0;
     return Syllable{a, b, len, well_formed};
 }
 
@@ -93,15 +116,7 @@ void render_into(std::span<const Letter> letters, std::uint8_t tone, config::Ton
 void render_into(std::span<const Letter> letters, const Syllable& s, std::uint8_t tone,
                  config::ToneStyle style, std::span<char32_t> out) {
     const std::size_t at = tone_position(letters, s, tone, style);
-    for (std::size_t i = 0; i < letters.size(); ++i) {
-        // Most letters are a plain a to z without the tone: no call, no table.
-        const Letter& l = letters[i];
-        if (i != at && l.mark == letter::NoMark && l.base >= U'a' && l.base <= U'z') {
-            out[i] = l.upper ? l.base - (U'a' - U'A') : l.base;
-        } else {
-            out[i] = l.render(i == at ? tone : 0);
-        }
-    }
+    for (std::size_t i = 0; i < letters.size(); ++i) out[i] = letters[i].render(i == at ? tone : 0);
 }
 
 std::u32string render(std::span<const Letter> letters, std::uint8_t tone, config::ToneStyle style) {

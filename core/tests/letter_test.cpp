@@ -1,5 +1,6 @@
 #include "lurvin_core/letter.hpp"
 
+#include "lurvin_core/unicode.hpp"
 #include "word.hpp"
 
 #include <gtest/gtest.h>
@@ -118,4 +119,23 @@ TEST(Letter, PlainTextKeepsMarksAndDropsCaseAndTone) {
     EXPECT_TRUE(letter::plain_equals(w.letters, U"tiêng"));
     EXPECT_FALSE(letter::plain_equals(w.letters, U"tieng"));
     EXPECT_FALSE(letter::plain_equals(w.letters, U"tiên"));
+}
+
+// Letters are rendered from a table made ahead; its capitals must be Unicode's.
+TEST(Letter, CapitalsAreTheUpperCaseOfTheSmallForms) {
+    for (char32_t base = U'a'; base <= U'z'; ++base) {
+        for (std::uint8_t mark = letter::NoMark; mark <= letter::Stroke; ++mark) {
+            for (std::uint8_t tone = 0; tone <= 5; ++tone) {
+                Letter small(base);
+                small.mark = mark;
+                Letter capital = small;
+                capital.upper = true;
+                const std::u32string upper = lurvin_core::unicode::to_upper_full(small.render(tone));
+                ASSERT_EQ(upper.size(), 1u);
+                EXPECT_EQ(capital.render(tone), upper[0])
+                    << "base " << static_cast<char>(base) << " mark " << int(mark) << " tone "
+                    << int(tone);
+            }
+        }
+    }
 }

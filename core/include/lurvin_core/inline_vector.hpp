@@ -60,6 +60,11 @@ public:
         if (n > size_) std::fill(data() + size_, data() + n, T{});
         size_ = n;
     }
+    // New elements are left for the caller to write, every one of them, before any is read.
+    void resize_for_overwrite(std::size_t n) {
+        if (n > capacity_) reserve(std::max(n, 2 * capacity_));
+        size_ = n;
+    }
     void push_back(const T& value) {
         if (size_ == capacity_) {
             const T copy = value;  // `value` may live in the storage about to move

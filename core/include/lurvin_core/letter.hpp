@@ -26,7 +26,14 @@ struct Letter {
 
     Letter() = default;
     // The letter typed by the key `c`: its lower case as base, capital when `c` is upper case.
-    explicit Letter(char32_t c);
+    explicit Letter(char32_t c) {
+        if (c < 0x80) {  // every key of a typing method
+            upper = c >= U'A' && c <= U'Z';
+            base = upper ? c + (U'a' - U'A') : c;
+        } else {
+            set_beyond_ascii(c);
+        }
+    }
 
     // The letter and tone that render back to `c`; nothing for digits, punctuation and letters
     // outside Vietnamese (ñ, ç, ...).
@@ -37,7 +44,7 @@ struct Letter {
 
     // With its mark, lower case, without tone: the form the spelling tables are keyed by.
     // Inline, as the replay of every key asks it of every letter.
-    char32_t plain() const {
+    constexpr char32_t plain() const {
         switch (mark) {
             case Circumflex:
                 return base == U'a' ? U'â' : base == U'e' ? U'ê' : base == U'o' ? U'ô' : base;
@@ -49,7 +56,7 @@ struct Letter {
     }
 
     // Base a, e, i, o, u or y (so ă, â, ê, ô, ơ, ư are vowels and đ is not).
-    bool is_vowel() const {
+    constexpr bool is_vowel() const {
         constexpr std::uint32_t vowels = 1u << (U'a' - U'a') | 1u << (U'e' - U'a') |
                                          1u << (U'i' - U'a') | 1u << (U'o' - U'a') |
                                          1u << (U'u' - U'a') | 1u << (U'y' - U'a');
@@ -61,6 +68,9 @@ struct Letter {
     bool shows_mark() const;
 
     bool operator==(const Letter&) const = default;
+
+private:
+    void set_beyond_ascii(char32_t c);
 };
 
 static_assert(std::is_trivially_copyable_v<Letter>);
