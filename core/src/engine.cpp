@@ -229,6 +229,22 @@ Engine Engine::word_copy() const {
     return e;
 }
 
+void Engine::copy_word_to(Engine& e) const {
+    // Assigned field by field, so that `e` keeps the room of its texts and letter lists.
+    e.config = config;
+    e.undo_at = undo_at;
+    e.seed = seed;
+    e.seed_text = seed_text;
+    e.keys = keys;
+    e.current = current;
+    e.shown = shown;
+    e.snapshot = snapshot;
+    e.before_restore = before_restore;
+    e.spell_failed = spell_failed;
+    e.verbatim_next = verbatim_next;
+    e.sentence = sentence;
+}
+
 Engine Engine::word_only() const {
     Engine e(config);
     e.undo_at = undo_at;
@@ -406,7 +422,7 @@ Output Engine::backspace() {
             if (before <= 1) {
                 Engine word = std::move(last.engine);
                 history.pop_back();
-                std::vector<HistoryEntry> kept = std::move(history);
+                auto kept = std::move(history);
                 // The word keeps what it was before an English restoration: committed again
                 // unchanged, a Vietnamese word after it may still put it back. Any edit of it
                 // drops that (below and in char_key).
@@ -423,7 +439,7 @@ Output Engine::backspace() {
         // Right after the key that made the word impossible: bring back the word before it.
         Engine back = std::move(*snapshot->engine);
         std::u32string old = std::move(shown);
-        std::vector<HistoryEntry> kept = std::move(history);
+        auto kept = std::move(history);
         config::Config cfg = std::move(config);
         std::u32string text = std::move(back.shown);
         *this = std::move(back);

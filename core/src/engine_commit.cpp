@@ -89,10 +89,15 @@ Output Engine::end_word(std::optional<char32_t> key) {
     }
 
     if (word && key == U' ') {
-        if (history.size() >= kMaxHistory) history.erase(history.begin());
-        HistoryEntry& entry =
-            history.emplace_back(r.text ? literal_word(*r.text) : word_copy(), std::size_t{1});
-        if (r.text && r.from_context) entry.engine.before_restore = Box<Engine>(word_copy());
+        HistoryEntry& entry = history.push_back_for_overwrite();
+        entry.spaces = 1;
+        entry.engine.history.clear();
+        if (r.text) {
+            entry.engine = literal_word(*r.text);
+            if (r.from_context) entry.engine.before_restore = Box<Engine>(word_copy());
+        } else {
+            copy_word_to(entry.engine);
+        }
     } else if (!word && key == U' ') {
         if (!history.empty()) ++history.back().spaces;
     } else {

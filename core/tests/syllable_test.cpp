@@ -140,3 +140,15 @@ TEST(SyllableNormalize, KeepsTheParse) {
     }
     EXPECT_GT(checked, 200'000u);
 }
+
+// A stuck key gives runs far longer than any syllable; they are parsed the same way.
+TEST(SyllableParse, SplitsRunsOfAnyLength) {
+    for (std::size_t extra : {60u, 61u, 70u, 200u}) {
+        const std::u32string gia = U"gia" + std::u32string(extra, U'b');
+        EXPECT_EQ(syllable::parse(word(gia).letters),
+                  (syllable::Syllable{2, 3, gia.size(), true}));
+        const std::u32string twice = std::u32string(extra, U'b') + U"ab" + U"o";
+        EXPECT_EQ(syllable::parse(word(twice).letters),
+                  (syllable::Syllable{extra, extra + 1, twice.size(), false}));
+    }
+}

@@ -101,6 +101,63 @@ private:
 struct HistoryEntry;
 struct Judgement;
 
+// The earlier words of a line, oldest first, at most `Capacity`. A list that keeps the room of
+// the entries it drops (a line's end, the oldest word of a full line): the next words are
+// copied into that room, so that ending a word does not allocate again and again.
+template <std::size_t Capacity>
+class RecycledList {
+public:
+    template <class List, class Entry>
+    class Iterator {
+    public:
+        Iterator(List* list, std::size_t i) : list_(list), i_(i) {}
+        Entry& operator*() const { return (*list_)[i_]; }
+        Entry* operator->() const { return &(*list_)[i_]; }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const Iterator& o) const { return i_ == o.i_; }
+
+    private:
+        List* list_;
+        std::size_t i_;
+    };
+
+    RecycledList() = default;
+    RecycledList(const RecycledList& o) { *this = o; }
+    RecycledList(RecycledList&& o) noexcept { *this = std::move(o); }
+    RecycledList& operator=(const RecycledList& o);
+    RecycledList& operator=(RecycledList&& o) noexcept;
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    HistoryEntry& operator[](std::size_t i) { return slots_[slot(i)]; }
+    const HistoryEntry& operator[](std::size_t i) const { return slots_[slot(i)]; }
+    HistoryEntry& front() { return (*this)[0]; }
+    const HistoryEntry& front() const { return (*this)[0]; }
+    HistoryEntry& back() { return (*this)[size_ - 1]; }
+    const HistoryEntry& back() const { return (*this)[size_ - 1]; }
+    auto begin() { return Iterator<RecycledList, HistoryEntry>(this, 0); }
+    auto end() { return Iterator<RecycledList, HistoryEntry>(this, size_); }
+    auto begin() const { return Iterator<const RecycledList, const HistoryEntry>(this, 0); }
+    auto end() const { return Iterator<const RecycledList, const HistoryEntry>(this, size_); }
+
+    void clear() { size_ = 0; }
+    void pop_back() { --size_; }
+    void pop_front();
+    // A new last entry, holding whatever its room held before: the caller sets all of it. On a
+    // full list the oldest entry makes room.
+    HistoryEntry& push_back_for_overwrite();
+
+private:
+    std::size_t slot(std::size_t i) const { return (head_ + i) % slots_.size(); }
+
+    std::vector<HistoryEntry> slots_;  // grows to Capacity at most, then turns as a ring
+    std::size_t head_ = 0;             // slot of the oldest entry; 0 until the ring is full
+    std::size_t size_ = 0;
+};
+
 // The text of a word while one key is handled; on the stack unless the word is very long.
 using Text = InlineVector<char32_t, 32>;
 
@@ -121,13 +178,15 @@ struct Engine {
         Box<Engine> engine;     // without history
     };
 
+    static constexpr std::size_t kMaxHistory = 16;
+
     std::optional<std::size_t> undo_at;  // key that first made the last rebuild literal
     composer::Composer seed;             // what the word started from before `keys`
     std::u32string seed_text;            // the seed as it stood on screen
     std::u32string keys;                 // raw key characters typed after the seed
     composer::Composer current;          // the composition of the last rebuild
     std::u32string shown;                // the word exactly as it stands on screen
-    std::vector<HistoryEntry> history;   // earlier words of the line, oldest first, at most 16
+    RecycledList<kMaxHistory> history;   // earlier words of the line, oldest first
     config::Config config;
     std::optional<Snapshot> snapshot;    // before the key that made the word impossible
     Box<Engine> before_restore;          // before an English restoration: history entries, and
@@ -135,8 +194,6 @@ struct Engine {
     bool spell_failed = false;           // the raw keys are shown instead of the composition
     bool verbatim_next = false;          // a Control tap with no word: the next word is literal
     std::uint8_t sentence = 0;           // 0 mid-sentence, 1 after . ! ?, 2 after that and spaces
-
-    static constexpr std::size_t kMaxHistory = 16;
 
     explicit Engine(config::Config config = {});
 
@@ -182,6 +239,7 @@ private:
     void reset_word();  // reset, keeping the history
     void become_literal(std::u32string_view text);  // keeps the history
     Engine word_only() const;  // without history, snapshot and before_restore
+    void copy_word_to(Engine& e) const;  // word_copy into an existing engine (history kept)
     void rebuild_into(Text& text);  // rebuild() into a buffer of the caller
     // Takes in the judgement of `current` as the word shows `text`.
     void settle(const Judgement& judgement, std::optional<std::size_t> undo,
@@ -192,6 +250,46 @@ struct HistoryEntry {
     Engine engine;
     std::size_t spaces = 0;  // spaces typed after the word
 };
+
+template <std::size_t Capacity>
+RecycledList<Capacity>& RecycledList<Capacity>::operator=(const RecycledList& o) {
+    if (this == &o) return *this;
+    // Copied in order into this list's own room.
+    while (slots_.size() < o.size_) slots_.emplace_back();
+    for (std::size_t i = 0; i < o.size_; ++i) slots_[(head_ + i) % slots_.size()] = o[i];
+    size_ = o.size_;
+    return *this;
+}
+
+template <std::size_t Capacity>
+RecycledList<Capacity>& RecycledList<Capacity>::operator=(RecycledList&& o) noexcept {
+    if (this == &o) return *this;
+    slots_ = std::move(o.slots_);
+    head_ = o.head_;
+    size_ = o.size_;
+    o.slots_.clear();
+    o.head_ = 0;
+    o.size_ = 0;
+    return *this;
+}
+
+template <std::size_t Capacity>
+void RecycledList<Capacity>::pop_front() {
+    head_ = (head_ + 1) % slots_.size();
+    --size_;
+}
+
+template <std::size_t Capacity>
+HistoryEntry& RecycledList<Capacity>::push_back_for_overwrite() {
+    if (size_ == Capacity) {
+        pop_front();
+    } else if (size_ == slots_.size()) {
+        // Only a list that never held more grows, so the ring has not turned yet (head_ is 0).
+        slots_.emplace_back();
+    }
+    ++size_;
+    return back();
+}
 
 // Feeds `keys` to the engine (0x08 as Backspace, 0x1B as Escape) and returns the text that
 // would stand on screen.
