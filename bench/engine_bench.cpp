@@ -159,6 +159,18 @@ std::vector<Key> very_long_word() {
     return keys;
 }
 
+// A key held down: 1,000 times the same key, for a key that transforms (d, then a vowel with
+// its own circumflex) and one that does not.
+std::vector<Key> held_keys() {
+    std::vector<Key> keys;
+    for (char32_t c : {U'd', U'a', U'b'}) {
+        for (int i = 0; i < 1000; ++i) keys.push_back(Key::character(c));
+        keys.push_back(Key::character(U' '));
+    }
+    keys.push_back(Key::boundary());
+    return keys;
+}
+
 const std::vector<Corpus>& corpora() {
     static const std::vector<Corpus> all = [] {
         std::vector<Corpus> out;
@@ -176,6 +188,7 @@ const std::vector<Corpus>& corpora() {
         out.push_back({"worst_literal_line", telex_config, literal_words_line()});
         out.push_back({"worst_long_words", telex_config, long_words()});
         out.push_back({"worst_1000_key_word", telex_config, very_long_word()});
+        out.push_back({"worst_held_keys", telex_config, held_keys()});
         return out;
     }();
     return all;

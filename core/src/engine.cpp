@@ -516,8 +516,13 @@ Output Engine::char_key(char32_t c) {
     // A key typed twice in a row gives back the plain letters and one copy of the key when
     // its first press transformed a plain word ("dtdd" -> "dtd", "ff" -> "f" with shortcuts),
     // unless the key rules already cancelled it themselves.
-    if (before > 0 && same_key(keys[before - 1], k)) {
-        const std::u32string_view earlier = std::u32string_view(keys).substr(0, before - 1);
+    // It can only act when neither the word shown nor the new text is the raw keys before this
+    // one (the plain letters it would give back): a cheap test that spares the replay of long
+    // literal runs, such as a key held down.
+    const std::u32string_view keys_before = std::u32string_view(keys).substr(0, before);
+    if (before > 0 && same_key(keys[before - 1], k) && !is_concat(shown, seed_text, keys_before) &&
+        !is_concat(view(text), seed_text, keys_before)) {
+        const std::u32string_view earlier = keys_before.substr(0, before - 1);
         Text plain;
         replay(seed, seed_text, earlier, config, plain);
         if (is_concat(view(plain), seed_text, earlier)) {
