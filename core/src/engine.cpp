@@ -283,10 +283,16 @@ Output Engine::emit(std::u32string_view text, std::optional<char32_t> key) {
         std::mismatch(shown.begin(), shown.end(), text.begin(), text.end()).first - shown.begin());
     const std::size_t backspaces = count - n;
     const std::u32string_view insert = text.substr(n);
-    const bool app_deletes = !key && backspaces == 1 && insert.empty();
-    const bool app_types = key && backspaces == 0 && insert.size() == 1 && insert[0] == *key;
-    Output out = app_deletes || app_types ? Output::pass_through()
-                                          : Output::replace(backspaces, std::u32string(insert));
+    // The application types the key or deletes a character by itself (the usual keys).
+    if (key && backspaces == 0 && insert.size() == 1 && insert[0] == *key) {
+        shown.push_back(*key);
+        return Output::pass_through();
+    }
+    if (!key && backspaces == 1 && insert.empty()) {
+        shown.pop_back();
+        return Output::pass_through();
+    }
+    Output out = Output::replace(backspaces, std::u32string(insert));
     // `text` begins with the first n characters of `shown` (and is never `shown` itself).
     shown.resize(n);
     shown.append(insert);

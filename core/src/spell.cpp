@@ -75,26 +75,30 @@ constexpr Code text_code(Text t) {
     return code;
 }
 
-// letter_code of every base a to z with every mark.
+// letter_code of every base a to z with every mark, and a last column of zeros for any other
+// base.
 constexpr std::size_t MARKS = 5;
+constexpr std::size_t BASES = 27;
 constexpr auto LETTER_CODES = [] {
-    std::array<std::array<std::uint8_t, 26>, MARKS> out{};
+    std::array<std::uint8_t, MARKS * BASES> out{};
     for (std::size_t mark = 0; mark < MARKS; ++mark) {
-        for (std::size_t i = 0; i < 26; ++i) {
+        for (std::size_t i = 0; i + 1 < BASES; ++i) {
             Letter l;
             l.base = static_cast<char32_t>(U'a' + i);
             l.mark = static_cast<std::uint8_t>(mark);
-            out[mark][i] = static_cast<std::uint8_t>(letter_code(l.plain()));
+            out[mark * BASES + i] = static_cast<std::uint8_t>(letter_code(l.plain()));
         }
     }
     return out;
 }();
 
-// letter_code of the letter's plain form, by table.
+// letter_code of the letter's plain form, by table and without a branch (a mark no base can
+// show leaves the plain form as it is, as no mark does).
 constexpr Code letter_code(const Letter& l) {
     const std::uint32_t i = l.base - U'a';  // wraps to a large value below "a"
-    if (i >= 26) return 0;
-    return l.mark < MARKS ? LETTER_CODES[l.mark][i] : i + 1;
+    const std::size_t column = i < BASES - 1 ? i : BASES - 1;
+    const std::size_t row = l.mark < MARKS ? l.mark : 0;
+    return LETTER_CODES[row * BASES + column];
 }
 
 // The same as text_code of the letters' plain text, without building it.

@@ -132,8 +132,8 @@ public:
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    HistoryEntry& operator[](std::size_t i) { return slots_[slot(i)]; }
-    const HistoryEntry& operator[](std::size_t i) const { return slots_[slot(i)]; }
+    HistoryEntry& operator[](std::size_t i);
+    const HistoryEntry& operator[](std::size_t i) const;
     HistoryEntry& front() { return (*this)[0]; }
     const HistoryEntry& front() const { return (*this)[0]; }
     HistoryEntry& back() { return (*this)[size_ - 1]; }
@@ -151,7 +151,7 @@ public:
     HistoryEntry& push_back_for_overwrite();
 
 private:
-    std::size_t slot(std::size_t i) const { return (head_ + i) % slots_.size(); }
+    std::size_t slot(std::size_t i) const;
 
     std::vector<HistoryEntry> slots_;  // grows to Capacity at most, then turns as a ring
     std::size_t head_ = 0;             // slot of the oldest entry; 0 until the ring is full
@@ -250,6 +250,21 @@ struct HistoryEntry {
     Engine engine;
     std::size_t spaces = 0;  // spaces typed after the word
 };
+
+template <std::size_t Capacity>
+std::size_t RecycledList<Capacity>::slot(std::size_t i) const {
+    return (head_ + i) % slots_.size();
+}
+
+template <std::size_t Capacity>
+HistoryEntry& RecycledList<Capacity>::operator[](std::size_t i) {
+    return slots_[slot(i)];
+}
+
+template <std::size_t Capacity>
+const HistoryEntry& RecycledList<Capacity>::operator[](std::size_t i) const {
+    return slots_[slot(i)];
+}
 
 template <std::size_t Capacity>
 RecycledList<Capacity>& RecycledList<Capacity>::operator=(const RecycledList& o) {
