@@ -180,13 +180,28 @@ constexpr Table make_table() {
 constexpr Table TABLE = make_table();
 static_assert(TABLE.usable);
 
-// The tables a part's code is listed in; none for NO_PART.
-constexpr std::uint8_t kinds_of(Code code) {
+// The tables a part's code is listed in, from the hash table; none for NO_PART.
+constexpr std::uint8_t hashed_kinds_of(Code code) {
     if (code == NO_PART) return 0;
     for (std::size_t i = slot_of(code);; i = (i + 1) & TABLE_MASK) {
         if (TABLE.slots[i].code == code) return TABLE.slots[i].kinds;
         if (TABLE.slots[i].code == NO_PART) return 0;
     }
+}
+
+// Parts of up to two letters, nearly all of them, are looked up directly by their code.
+constexpr std::size_t SHORT_CODES = std::size_t{1} << 12;
+constexpr auto SHORT_KINDS = [] {
+    std::array<std::uint8_t, SHORT_CODES> out{};
+    for (std::size_t code = 0; code < SHORT_CODES; ++code) {
+        out[code] = hashed_kinds_of(static_cast<Code>(code));
+    }
+    return out;
+}();
+
+// The tables a part's code is listed in; none for NO_PART.
+constexpr std::uint8_t kinds_of(Code code) {
+    return code < SHORT_CODES ? SHORT_KINDS[code] : hashed_kinds_of(code);
 }
 
 constexpr Code Q = text_code(U"q");
