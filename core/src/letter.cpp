@@ -82,13 +82,9 @@ constexpr char32_t small_form(char32_t base, std::uint8_t mark, std::uint8_t ton
     return c;
 }
 
-// Every letter with a base a to z, a mark and a tone, small and capital, rendered ahead.
-constexpr std::size_t MARKS = 5;
-constexpr std::size_t TONE_COUNT = 6;
-using RenderTable = std::array<std::array<std::array<std::array<char32_t, TONE_COUNT>, 26>, MARKS>, 2>;
-constexpr RenderTable RENDERED = [] {
+constexpr RenderTable make_rendered() {
     RenderTable out{};
-    for (std::size_t mark = 0; mark < MARKS; ++mark) {
+    for (std::size_t mark = 0; mark < MARK_COUNT; ++mark) {
         for (std::size_t i = 0; i < 26; ++i) {
             for (std::size_t tone = 0; tone < TONE_COUNT; ++tone) {
                 const char32_t c = small_form(static_cast<char32_t>(U'a' + i),
@@ -100,7 +96,7 @@ constexpr RenderTable RENDERED = [] {
         }
     }
     return out;
-}();
+}
 
 }  // namespace
 
@@ -144,9 +140,9 @@ std::optional<std::pair<Letter, std::uint8_t>> Letter::parse(char32_t c) {
     return std::nullopt;
 }
 
-char32_t Letter::render(std::uint8_t tone) const {
-    const std::uint32_t i = base - U'a';  // wraps to a large value below "a"
-    if (i < 26 && mark < MARKS && tone < TONE_COUNT) return RENDERED[upper ? 1 : 0][mark][i][tone];
+constexpr RenderTable RENDERED = make_rendered();
+
+char32_t Letter::render_other(std::uint8_t tone) const {
     char32_t c = with_mark(base, mark);
     if (tone >= 1 && tone <= 5) {
         for (const ToneRow& row : TONES) {

@@ -3,6 +3,7 @@
 // made it. A syllable is a list of letters plus one tone (0 none, 1 sắc, 2 huyền, 3 hỏi,
 // 4 ngã, 5 nặng) for the whole word.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -40,7 +41,7 @@ struct Letter {
     static std::optional<std::pair<Letter, std::uint8_t>> parse(char32_t c);
 
     // One precomposed character; the tone only shows on the twelve vowels.
-    char32_t render(std::uint8_t tone) const;
+    char32_t render(std::uint8_t tone) const;  // defined after RENDERED below
 
     // With its mark, lower case, without tone: the form the spelling tables are keyed by.
     // Inline, as the replay of every key asks it of every letter.
@@ -71,7 +72,22 @@ struct Letter {
 
 private:
     void set_beyond_ascii(char32_t c);
+    char32_t render_other(std::uint8_t tone) const;  // a base outside a to z, or odd values
 };
+
+// Every letter with a base a to z, a mark and a tone, small [0] and capital [1], rendered ahead:
+// the rendering of a word is a lookup per letter.
+constexpr std::size_t MARK_COUNT = 5;
+constexpr std::size_t TONE_COUNT = 6;
+using RenderTable =
+    std::array<std::array<std::array<std::array<char32_t, TONE_COUNT>, 26>, MARK_COUNT>, 2>;
+extern const RenderTable RENDERED;
+
+inline char32_t Letter::render(std::uint8_t tone) const {
+    const std::uint32_t i = base - U'a';  // wraps to a large value below "a"
+    if (i < 26 && mark < MARK_COUNT && tone < TONE_COUNT) return RENDERED[upper ? 1 : 0][mark][i][tone];
+    return render_other(tone);
+}
 
 static_assert(std::is_trivially_copyable_v<Letter>);
 
