@@ -242,46 +242,30 @@ struct Parts {
     bool well_formed;
 };
 
-// Words of up to this many letters have all their codes in one 64-bit integer.
-constexpr std::size_t MAX_PACKED = 10;
+// part_code of letters[from, to) without a call: most parts are one or two letters.
+Code code_of_part(const Letter* letters, std::size_t from, std::size_t to) {
+    if (to - from > MAX_PART) return NO_PART;
+    Code code = 0;
+    bool known = true;
+    for (std::size_t i = from; i < to; ++i) {
+        const Code c = letter_code(letters[i]);
+        known &= c != 0;
+        code |= c << (6 * (i - from));
+    }
+    return known ? code : NO_PART;
+}
 
 Parts split(Letters letters, const syllable::Syllable& s) {
-    const std::size_t n = letters.size();
     const std::size_t b = s.vowel_begin;
     const std::size_t e = s.vowel_end;
-    Code codes[3];
-    if (n <= MAX_PACKED) {
-        // Every letter's code at once, then each part cut out of them, without a branch that
-        // depends on the letters.
-        std::uint64_t all = 0;
-        std::uint64_t unknown = 0;  // letters outside the alphabet, a bit each
-        for (std::size_t i = 0; i < n; ++i) {
-            const Code c = letter_code(letters[i]);
-            all |= static_cast<std::uint64_t>(c) << (6 * i);
-            unknown |= static_cast<std::uint64_t>(c == 0) << i;
-        }
-        const auto part = [&](std::size_t from, std::size_t count) {
-            const bool packs =
-                count <= MAX_PART && ((unknown >> from) & ((std::uint64_t{1} << count) - 1)) == 0;
-            const Code code = static_cast<Code>((all >> (6 * from)) &
-                                                ((std::uint64_t{1} << (6 * count)) - 1));
-            return packs ? code : NO_PART;
-        };
-        codes[0] = part(0, b);
-        codes[1] = part(b, e - b);
-        codes[2] = part(e, n - e);
-    } else {
-        codes[0] = part_code(letters.first(b));
-        codes[1] = part_code(letters.subspan(b, e - b));
-        codes[2] = part_code(letters.subspan(e));
-    }
+    const Code initial = code_of_part(letters.data(), 0, b);
     return {letters.first(b),
             letters.subspan(b, e - b),
             letters.subspan(e),
-            codes[0],
-            kinds_of(codes[0]),
-            kinds_of(codes[1]),
-            kinds_of(codes[2]),
+            initial,
+            kinds_of(initial),
+            kinds_of(code_of_part(letters.data(), b, e)),
+            kinds_of(code_of_part(letters.data(), e, letters.size())),
             s.well_formed};
 }
 
