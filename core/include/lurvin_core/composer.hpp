@@ -26,7 +26,7 @@ struct Composer {
     // A mark was cancelled: the key is typed as itself, and further mark keys are plain.
     void undo_mark(char32_t key);
 
-    // One raw key of a replay (the key rules in full, the spelling guard excepted).
+    // One raw key onto the composition (the key rules in full, the spelling guard excepted).
     void apply(char32_t key, const config::Config& config);
 
     bool operator==(const Composer&) const = default;

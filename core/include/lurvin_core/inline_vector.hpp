@@ -1,8 +1,8 @@
 #pragma once
 // A list that keeps its first N elements inside itself and moves to the heap only beyond them.
-// The engine replays and copies the letters of a word on every key; words are a few letters
-// long, so with this their copies never allocate, while a stuck key's thousand-letter run still
-// works.
+// The engine copies, normalizes and renders the letters of a word on every key; words are a
+// few letters long, so with this their copies never allocate, while a stuck key's
+// thousand-letter run still works.
 
 #include <algorithm>
 #include <cstddef>

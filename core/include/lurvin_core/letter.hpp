@@ -44,7 +44,7 @@ struct Letter {
     char32_t render(std::uint8_t tone) const;  // defined after RENDERED below
 
     // With its mark, lower case, without tone: the form the spelling tables are keyed by.
-    // Inline, as the replay of every key asks it of every letter.
+    // Inline, as the spelling check of every key asks it of every letter.
     constexpr char32_t plain() const {
         switch (mark) {
             case Circumflex:
