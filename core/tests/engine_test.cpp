@@ -222,6 +222,36 @@ TEST(EngineOutput, HistoryKeepsSixteenWords) {
     }
 }
 
+// The history reuses the room of the words it dropped: order, copies and walking back must not
+// notice, however often the line is full or ended.
+TEST(EngineOutput, HistoryKeepsTheNewestWordsInOrder) {
+    std::vector<std::string> words;  // syllables that no key rule changes
+    for (char initial : std::string("bchlmntv")) {
+        for (const char* rest : {"i", "u", "in", "un", "im"}) words.push_back(initial + std::string(rest));
+    }
+    const auto newest = [](const Engine& e) {
+        std::vector<std::string> out;
+        for (const auto& h : e.history) out.push_back(to_utf8(h.engine.shown));
+        return out;
+    };
+    Engine e;
+    for (const std::string& w : words) type(e, w + " ");
+    EXPECT_EQ(newest(e), std::vector<std::string>(words.end() - 16, words.end()));
+
+    type(e, "xong. ");  // a full stop ends the line
+    for (std::size_t i = 0; i < 3; ++i) type(e, words[i] + " ");
+    EXPECT_EQ(newest(e), std::vector<std::string>(words.begin(), words.begin() + 3));
+    for (std::size_t i = 3; i < 21; ++i) type(e, words[i] + " ");
+    const std::vector<std::string> want(words.begin() + 5, words.begin() + 21);
+    EXPECT_EQ(newest(e), want);
+
+    const Engine copy = e;
+    EXPECT_EQ(newest(copy), want);
+    EXPECT_EQ(e.process(Key::backspace()), kPass);
+    EXPECT_EQ(to_utf8(e.shown), words[20]);
+    EXPECT_EQ(newest(e), std::vector<std::string>(want.begin(), want.end() - 1));
+}
+
 TEST(EngineResume, ReentersTheWordBeforeTheCaret) {
     Engine e;
     e.resume(U"vieet");

@@ -105,7 +105,7 @@ struct Judgement;
 // the entries it drops (a line's end, the oldest word of a full line): the next words are
 // copied into that room, so that ending a word does not allocate again and again.
 template <std::size_t Capacity>
-class RecycledList {
+class HistoryList {
 public:
     template <class List, class Entry>
     class Iterator {
@@ -124,11 +124,11 @@ public:
         std::size_t i_;
     };
 
-    RecycledList() = default;
-    RecycledList(const RecycledList& o) { *this = o; }
-    RecycledList(RecycledList&& o) noexcept { *this = std::move(o); }
-    RecycledList& operator=(const RecycledList& o);
-    RecycledList& operator=(RecycledList&& o) noexcept;
+    HistoryList() = default;
+    HistoryList(const HistoryList& o) { *this = o; }
+    HistoryList(HistoryList&& o) noexcept { *this = std::move(o); }
+    HistoryList& operator=(const HistoryList& o);
+    HistoryList& operator=(HistoryList&& o) noexcept;
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -138,10 +138,10 @@ public:
     const HistoryEntry& front() const { return (*this)[0]; }
     HistoryEntry& back() { return (*this)[size_ - 1]; }
     const HistoryEntry& back() const { return (*this)[size_ - 1]; }
-    auto begin() { return Iterator<RecycledList, HistoryEntry>(this, 0); }
-    auto end() { return Iterator<RecycledList, HistoryEntry>(this, size_); }
-    auto begin() const { return Iterator<const RecycledList, const HistoryEntry>(this, 0); }
-    auto end() const { return Iterator<const RecycledList, const HistoryEntry>(this, size_); }
+    auto begin() { return Iterator<HistoryList, HistoryEntry>(this, 0); }
+    auto end() { return Iterator<HistoryList, HistoryEntry>(this, size_); }
+    auto begin() const { return Iterator<const HistoryList, const HistoryEntry>(this, 0); }
+    auto end() const { return Iterator<const HistoryList, const HistoryEntry>(this, size_); }
 
     void clear() { size_ = 0; }
     void pop_back() { --size_; }
@@ -186,7 +186,7 @@ struct Engine {
     std::u32string keys;                 // raw key characters typed after the seed
     composer::Composer current;          // the composition of the last rebuild
     std::u32string shown;                // the word exactly as it stands on screen
-    RecycledList<kMaxHistory> history;   // earlier words of the line, oldest first
+    HistoryList<kMaxHistory> history;   // earlier words of the line, oldest first
     config::Config config;
     std::optional<Snapshot> snapshot;    // before the key that made the word impossible
     Box<Engine> before_restore;          // before an English restoration: history entries, and
@@ -252,22 +252,22 @@ struct HistoryEntry {
 };
 
 template <std::size_t Capacity>
-std::size_t RecycledList<Capacity>::slot(std::size_t i) const {
+std::size_t HistoryList<Capacity>::slot(std::size_t i) const {
     return (head_ + i) % slots_.size();
 }
 
 template <std::size_t Capacity>
-HistoryEntry& RecycledList<Capacity>::operator[](std::size_t i) {
+HistoryEntry& HistoryList<Capacity>::operator[](std::size_t i) {
     return slots_[slot(i)];
 }
 
 template <std::size_t Capacity>
-const HistoryEntry& RecycledList<Capacity>::operator[](std::size_t i) const {
+const HistoryEntry& HistoryList<Capacity>::operator[](std::size_t i) const {
     return slots_[slot(i)];
 }
 
 template <std::size_t Capacity>
-RecycledList<Capacity>& RecycledList<Capacity>::operator=(const RecycledList& o) {
+HistoryList<Capacity>& HistoryList<Capacity>::operator=(const HistoryList& o) {
     if (this == &o) return *this;
     // Copied in order into this list's own room.
     while (slots_.size() < o.size_) slots_.emplace_back();
@@ -277,7 +277,7 @@ RecycledList<Capacity>& RecycledList<Capacity>::operator=(const RecycledList& o)
 }
 
 template <std::size_t Capacity>
-RecycledList<Capacity>& RecycledList<Capacity>::operator=(RecycledList&& o) noexcept {
+HistoryList<Capacity>& HistoryList<Capacity>::operator=(HistoryList&& o) noexcept {
     if (this == &o) return *this;
     slots_ = std::move(o.slots_);
     head_ = o.head_;
@@ -289,13 +289,13 @@ RecycledList<Capacity>& RecycledList<Capacity>::operator=(RecycledList&& o) noex
 }
 
 template <std::size_t Capacity>
-void RecycledList<Capacity>::pop_front() {
+void HistoryList<Capacity>::pop_front() {
     head_ = (head_ + 1) % slots_.size();
     --size_;
 }
 
 template <std::size_t Capacity>
-HistoryEntry& RecycledList<Capacity>::push_back_for_overwrite() {
+HistoryEntry& HistoryList<Capacity>::push_back_for_overwrite() {
     if (size_ == Capacity) {
         pop_front();
     } else if (size_ == slots_.size()) {
