@@ -276,28 +276,29 @@ int check(std::span<const Letter> letters, std::uint8_t tone) {
 }
 
 int check(std::span<const Letter> letters, const syllable::Syllable& s, std::uint8_t tone) {
-    const bool capital = is_capital_candidate(letters, tone);
-    const int fail = capital ? NotValid : Impossible;
+    // Whether the word may be a capital abbreviation: looked at only on the way to a failure.
+    const auto capital = [&] { return is_capital_candidate(letters, tone); };
+    const auto fail = [&] { return capital() ? NotValid : Impossible; };
 
     if (letters.size() > MAX_CAPITAL_LETTERS) return Impossible;
-    if (letters.size() > MAX_LETTERS && !capital) return Impossible;
+    if (letters.size() > MAX_LETTERS && !capital()) return Impossible;
     if (!std::all_of(letters.begin(), letters.end(), is_ascii_base)) return Impossible;
 
     const Parts p = split(letters, s);
-    if (!p.well_formed) return fail;
+    if (!p.well_formed) return fail();
 
     if (p.nucleus.empty()) {
         if (begins_an_initial(letters) || has_stroke_d(letters)) return Valid;
-        return letters.size() < 4 || capital ? NotValid : Impossible;
+        return letters.size() < 4 || capital() ? NotValid : Impossible;
     }
 
     // A q without the u of "qu" before a vowel: only "qu" itself, on its way to "qua", "quy"...
     if (p.initial_code == Q) {
-        return part_code(p.nucleus) == U_ && tone == 0 && p.final_.empty() ? Valid : fail;
+        return part_code(p.nucleus) == U_ && tone == 0 && p.final_.empty() ? Valid : fail();
     }
-    if ((p.initial_kinds & InInitials) == 0) return fail;
-    if (!p.final_.empty() && (p.final_kinds & InFinals) == 0) return fail;
-    if (p.nucleus.size() > 3) return fail;
+    if ((p.initial_kinds & InInitials) == 0) return fail();
+    if (!p.final_.empty() && (p.final_kinds & InFinals) == 0) return fail();
+    if (p.nucleus.size() > 3) return fail();
     if ((p.nucleus_kinds & InNuclei) == 0) return NotValid;
 
     if (!p.final_.empty()) {
