@@ -165,6 +165,8 @@ public:
         }
         if (c_.literal) return plain_letter_only();
         const KeyRule rule = classify(key_, config_);
+        // Most keys are plain letters: a test the processor learns, before the jump table.
+        if (rule.rule == Rule::Plain) return plain_letter();
         if (c_.mark_undone && is_mark_rule(rule.rule)) return plain_letter_only();
         switch (rule.rule) {
             case Rule::Plain: return plain_letter();

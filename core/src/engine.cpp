@@ -114,6 +114,12 @@ void render(const letter::Letters& letters, std::uint8_t tone, config::ToneStyle
     syllable::render_into(letters, tone, style, std::span<char32_t>(out.data(), out.size()));
 }
 
+// The length of the common beginning of `a` and `b`.
+std::size_t common_prefix(std::u32string_view a, std::u32string_view b) {
+    return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first -
+                                    a.begin());
+}
+
 // Whether `text` is `a` followed by `b`, without building that.
 bool is_concat(std::u32string_view text, std::u32string_view a, std::u32string_view b) {
     return text.size() == a.size() + b.size() && text.substr(0, a.size()) == a &&
@@ -278,24 +284,36 @@ void Engine::become_literal(std::u32string_view text) {
 }
 
 Output Engine::emit(std::u32string_view text, std::optional<char32_t> key) {
-    const std::size_t count = shown.size();
-    const std::size_t n = static_cast<std::size_t>(
-        std::mismatch(shown.begin(), shown.end(), text.begin(), text.end()).first - shown.begin());
-    const std::size_t backspaces = count - n;
-    const std::u32string_view insert = text.substr(n);
-    // The application types the key or deletes a character by itself (the usual keys).
-    if (key && backspaces == 0 && insert.size() == 1 && insert[0] == *key) {
-        shown.push_back(*key);
+    return key ? emit_typed(text, *key) : emit_deleted(text);
+}
+
+// emit for a key typed and for a Backspace. The key travels as a plain character: an optional
+// one is assembled in memory and read back whole, which stalls the processor on every key.
+Output Engine::emit_typed(std::u32string_view text, char32_t key) {
+    const std::size_t n = common_prefix(shown, text);
+    // Usually the application types the key by itself.
+    if (n == shown.size() && text.size() == n + 1 && text[n] == key) {
+        shown.push_back(key);
         return Output::pass_through();
     }
-    if (!key && backspaces == 1 && insert.empty()) {
+    return replace_shown(text, n);
+}
+
+Output Engine::emit_deleted(std::u32string_view text) {
+    const std::size_t n = common_prefix(shown, text);
+    // Usually the application deletes the last character by itself.
+    if (n + 1 == shown.size() && text.size() == n) {
         shown.pop_back();
         return Output::pass_through();
     }
-    Output out = Output::replace(backspaces, std::u32string(insert));
+    return replace_shown(text, n);
+}
+
+Output Engine::replace_shown(std::u32string_view text, std::size_t n) {
+    Output out = Output::replace(shown.size() - n, std::u32string(text.substr(n)));
     // `text` begins with the first n characters of `shown` (and is never `shown` itself).
     shown.resize(n);
-    shown.append(insert);
+    shown.append(text.substr(n));
     return out;
 }
 
@@ -311,7 +329,7 @@ void Engine::rebuild_into(Text& text) {
     settle(r.judgement, r.undo_at, view(text));
 }
 
-void Engine::settle(const Judgement& j, std::optional<std::size_t> undo,
+void Engine::settle(const Judgement& j, const std::optional<std::size_t>& undo,
                     std::u32string_view text) {
     undo_at = undo;
     spell_failed = j.guard == Guard::Raw && j.raw_differs;
@@ -452,7 +470,7 @@ Output Engine::backspace() {
         history = std::move(kept);
         config = std::move(cfg);
         shown = std::move(old);
-        return emit(text, std::nullopt);
+        return emit_deleted(text);
     }
 
     // When the screen does not show the composition (raw keys after a failed spelling, or a
@@ -481,7 +499,7 @@ Output Engine::backspace() {
     }
     keys.clear();
     rebuild_into(text);
-    Output out = emit(view(text), std::nullopt);
+    Output out = emit_deleted(view(text));
     if (current.letters.empty()) {
         const std::uint8_t s = sentence;
         reset_word();
@@ -537,7 +555,7 @@ Output Engine::char_key(char32_t c) {
                 std::u32string old = std::move(shown);
                 become_literal(view(plain));
                 shown = std::move(old);
-                return emit(view(plain), c);
+                return emit_typed(view(plain), c);
             }
         }
     }
@@ -553,7 +571,7 @@ Output Engine::char_key(char32_t c) {
         snapshot = Snapshot{count, Box<Engine>(std::move(backup))};
     }
     settle(judgement, undo, view(text));
-    return emit(view(text), c);
+    return emit_typed(view(text), c);
 }
 
 void apply(std::u32string& screen, Key key, const Output& out) {

@@ -107,10 +107,16 @@ constexpr auto COMMON_PACKED = packed(COMMON);
 static_assert(ascending(DOUBLE_LETTER_PACKED) && ascending(AMBIGUOUS_PACKED) &&
               ascending(COMMON_PACKED));
 
+// A bisection whose steps are fixed by the list's length and whose halves are chosen without a
+// branch: the words of a line give the processor nothing to predict.
 template <std::size_t N>
 bool listed(const std::array<Packed, N>& list, std::u32string_view word) {
     const Packed p = pack(word);
-    return p != NOT_A_WORD && std::binary_search(list.begin(), list.end(), p);
+    const Packed* first = list.data();
+    for (std::size_t n = N; n > 1; n -= n / 2) {
+        first = first[n / 2] <= p ? first + n / 2 : first;
+    }
+    return *first == p;
 }
 
 }  // namespace

@@ -242,8 +242,11 @@ private:
     void copy_word_to(Engine& e) const;  // word_copy into an existing engine (history kept)
     void rebuild_into(Text& text);  // rebuild() into a buffer of the caller
     // Takes in the judgement of `current` as the word shows `text`.
-    void settle(const Judgement& judgement, std::optional<std::size_t> undo,
+    void settle(const Judgement& judgement, const std::optional<std::size_t>& undo,
                 std::u32string_view text);
+    Output emit_typed(std::u32string_view text, char32_t key);  // emit with a key
+    Output emit_deleted(std::u32string_view text);               // emit without one
+    Output replace_shown(std::u32string_view text, std::size_t common);
 };
 
 struct HistoryEntry {
