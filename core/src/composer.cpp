@@ -259,7 +259,7 @@ private:
         if (made == U'w' || made == U'W') {
             l_[target] = Letter(*made);
             c_.literal = true;
-            if (target + 1 != l_.size()) l_.push_back(Letter(key_));
+            if (target + 1 != l_.size()) l_.emplace_back(key_);
         } else {
             c_.undo_mark(key_);
         }
@@ -397,7 +397,7 @@ private:
         plain_letter_only();
     }
 
-    void plain_letter_only() { l_.push_back(Letter(key_)); }
+    void plain_letter_only() { l_.emplace_back(key_); }
 
     Composer& c_;
     letter::Letters& l_;
@@ -410,18 +410,18 @@ private:
 Composer Composer::literal_from(std::u32string_view text) {
     Composer c;
     c.letters.reserve(text.size());
-    for (char32_t ch : text) c.letters.push_back(Letter(ch));
+    for (char32_t ch : text) c.letters.emplace_back(ch);
     c.literal = true;
     return c;
 }
 
 void Composer::undo(char32_t key) {
-    letters.push_back(Letter(key));
+    letters.emplace_back(key);
     literal = true;
 }
 
 void Composer::undo_mark(char32_t key) {
-    letters.push_back(Letter(key));
+    letters.emplace_back(key);
     mark_undone = true;
 }
 

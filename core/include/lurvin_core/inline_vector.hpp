@@ -74,6 +74,15 @@ public:
         }
         data()[size_++] = value;
     }
+    // Builds the element in its place: a small value put together field by field and then
+    // copied whole would make the processor wait for the fields.
+    template <class... Args>
+    T& emplace_back(const Args&... args) {
+        if (size_ == capacity_) reserve(2 * capacity_);
+        T* slot = ::new (static_cast<void*>(data() + size_)) T(args...);
+        ++size_;
+        return *slot;
+    }
     void pop_back() { --size_; }
     template <class It>
     void assign(It first, It last) {
