@@ -85,7 +85,8 @@ std::u32string_view lookup(char32_t c, Charset cs) {
     return {};
 }
 
-void encode_table(std::u32string_view text, Charset cs, std::u32string& out) {
+template <class Out>
+void encode_table(std::u32string_view text, Charset cs, Out& out) {
     for (char32_t c : text) {
         std::u32string_view code = lookup(c, cs);
         if (code.empty()) code = lookup(unicode::to_lower(c), cs);
@@ -97,7 +98,8 @@ void encode_table(std::u32string_view text, Charset cs, std::u32string& out) {
     }
 }
 
-void encode_composite(std::u32string_view text, std::u32string& out) {
+template <class Out>
+void encode_composite(std::u32string_view text, Out& out) {
     for (char32_t c : text) {
         const auto parsed = letter::Letter::parse(c);
         if (parsed && parsed->second != 0 && parsed->first.is_vowel()) {
@@ -209,6 +211,22 @@ std::u32string encode(std::u32string_view text, Charset cs) {
             break;
     }
     return out;
+}
+
+void encode_append(std::u32string_view text, Charset cs, Buffer& out) {
+    switch (cs) {
+        case Charset::Unicode:
+            out.append(text);
+            break;
+        case Charset::Composite:
+            encode_composite(text, out);
+            break;
+        case Charset::Tcvn3:
+        case Charset::Vni:
+        case Charset::Cp1258:
+            encode_table(text, cs, out);
+            break;
+    }
 }
 
 std::u32string decode_legacy(std::u32string_view text, Charset cs) {

@@ -16,20 +16,27 @@ std::size_t common_prefix(std::u32string_view a, std::u32string_view b) {
     return static_cast<std::size_t>(ia - a.begin());
 }
 
+std::u32string_view view(const Text& t) { return {t.data(), t.size()}; }
+
 // Restates a Unicode edit of `old` (the word as it stood) as an edit of its legacy bytes.
 Output to_legacy(const Output& out, std::u32string_view old, Key key, charset::Charset cs) {
     const std::size_t gone = std::min(out.backspaces, old.size());
-    std::u32string now(old.substr(0, old.size() - gone));
-    now += out.insert;
-
-    const std::u32string old_bytes = charset::encode(old, cs);
-    const std::u32string new_bytes = charset::encode(now, cs);
-    const std::size_t same = common_prefix(old_bytes, new_bytes);
+    const std::size_t kept = old.size() - gone;
+    const std::u32string_view insert_text = out.insert;
+    // The new word is old[0, kept) followed by the insert. Every character is converted on its
+    // own, so the characters before the first change are the same bytes in both: only what
+    // follows them is converted.
+    const std::size_t same_chars = kept + common_prefix(old.substr(kept), insert_text);
+    Text old_bytes;
+    Text new_bytes;
+    charset::encode_append(old.substr(same_chars), cs, old_bytes);
+    charset::encode_append(insert_text.substr(same_chars - kept), cs, new_bytes);
+    const std::size_t same = common_prefix(view(old_bytes), view(new_bytes));
     // Deletions that reach past the word fall on text the engine does not hold (spaces and
     // punctuation before it), which is the same in every charset; they pass on as counted.
     const std::size_t beyond = out.backspaces - gone;
     const std::size_t backspaces = old_bytes.size() + beyond - same;
-    std::u32string insert = new_bytes.substr(same);
+    std::u32string insert(view(new_bytes).substr(same));
 
     if (out.kind == Output::Kind::ReplaceThenKey) {
         return Output::replace_then_key(backspaces, std::move(insert));
@@ -52,13 +59,14 @@ Output Engine::process(Key key) {
     // Judged before the key: a Backspace that removes the last letter leaves no word behind,
     // yet that letter may still be two characters on screen.
     const bool backspace_in_word = key.kind() == Key::Kind::Backspace && !is_empty();
-    const std::u32string old = shown;
+    Text old;  // the word as it stands, without an allocation for a usual word
+    old.assign(shown.begin(), shown.end());
     Output out = process_unicode(key);
     if (out.kind == Output::Kind::PassThrough) {
         if (!backspace_in_word) return out;
         out = Output::replace(1, U"");
     }
-    return to_legacy(out, old, key, config.charset);
+    return to_legacy(out, view(old), key, config.charset);
 }
 
 }  // namespace lurvin_core::engine

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "lurvin_core/inline_vector.hpp"
+
 namespace lurvin_core::charset {
 
 enum class Charset : std::uint8_t {
@@ -40,6 +42,10 @@ std::span<const Row> table();
 // Unicode text into the given form. Characters without a code in a legacy charset fall back
 // to the code of their lower case, else pass unchanged.
 std::u32string encode(std::u32string_view text, Charset cs);
+// The same, appended to a buffer that holds short texts inside itself: the typing engine
+// converts a word's changed end on every key.
+using Buffer = InlineVector<char32_t, 32>;
+void encode_append(std::u32string_view text, Charset cs, Buffer& out);
 
 // Text in the given form back to precomposed Unicode: longest table match for TCVN3 and VNI
 // Windows, folding of combining marks into the letter before them for the other forms.
