@@ -218,6 +218,22 @@ TEST(CharsetConvert, EveryLetterRoundTripsInEveryForm) {
     }
 }
 
+// The typing engine converts into a buffer of its own, a piece of a word at a time.
+TEST(CharsetConvert, AppendingGivesWhatEncodeGives) {
+    std::u32string text = U"Tiếng Việt, ĐÂY là ß 中 ";
+    for (char32_t c : kLetters) text += c;
+    for (Charset cs : kAll) {
+        charset::Buffer buffer;
+        buffer.push_back(U'>');
+        for (std::size_t at = 0; at < text.size(); at += 5) {
+            charset::encode_append(std::u32string_view(text).substr(at, 5), cs, buffer);
+        }
+        EXPECT_EQ(printable(std::u32string(buffer.begin(), buffer.end())),
+                  printable(U">" + encode(text, cs)))
+            << charset::name(cs);
+    }
+}
+
 TEST(CharsetConvert, TcvnCapitalsWithoutCodeFallBackToLowerCase) {
     for (const auto& row : charset::table()) {
         if (!row.tcvn3.empty()) continue;
