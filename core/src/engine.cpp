@@ -114,12 +114,6 @@ void render(const letter::Letters& letters, std::uint8_t tone, config::ToneStyle
     syllable::render_into(letters, tone, style, std::span<char32_t>(out.data(), out.size()));
 }
 
-// The length of the common beginning of `a` and `b`.
-std::size_t common_prefix(std::u32string_view a, std::u32string_view b) {
-    return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first -
-                                    a.begin());
-}
-
 // Whether `text` is `a` followed by `b`, without building that.
 bool is_concat(std::u32string_view text, std::u32string_view a, std::u32string_view b) {
     return text.size() == a.size() + b.size() && text.substr(0, a.size()) == a &&
@@ -290,7 +284,7 @@ Output Engine::emit(std::u32string_view text, std::optional<char32_t> key) {
 // emit for a key typed and for a Backspace. The key travels as a plain character: an optional
 // one is assembled in memory and read back whole, which stalls the processor on every key.
 Output Engine::emit_typed(std::u32string_view text, char32_t key) {
-    const std::size_t n = common_prefix(shown, text);
+    const std::size_t n = text::common_prefix(shown, text);
     // Usually the application types the key by itself.
     if (n == shown.size() && text.size() == n + 1 && text[n] == key) {
         shown.push_back(key);
@@ -300,7 +294,7 @@ Output Engine::emit_typed(std::u32string_view text, char32_t key) {
 }
 
 Output Engine::emit_deleted(std::u32string_view text) {
-    const std::size_t n = common_prefix(shown, text);
+    const std::size_t n = text::common_prefix(shown, text);
     // Usually the application deletes the last character by itself.
     if (n + 1 == shown.size() && text.size() == n) {
         shown.pop_back();

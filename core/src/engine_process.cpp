@@ -2,6 +2,7 @@
 
 #include "lurvin_core/charset.hpp"
 #include "lurvin_core/engine.hpp"
+#include "lurvin_core/text.hpp"
 
 namespace lurvin_core::engine {
 
@@ -9,11 +10,6 @@ namespace {
 
 bool is_legacy(charset::Charset cs) {
     return cs == charset::Charset::Tcvn3 || cs == charset::Charset::Vni;
-}
-
-std::size_t common_prefix(std::u32string_view a, std::u32string_view b) {
-    const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-    return static_cast<std::size_t>(ia - a.begin());
 }
 
 std::u32string_view view(const Text& t) { return {t.data(), t.size()}; }
@@ -26,12 +22,12 @@ Output to_legacy(const Output& out, std::u32string_view old, Key key, charset::C
     // The new word is old[0, kept) followed by the insert. Every character is converted on its
     // own, so the characters before the first change are the same bytes in both: only what
     // follows them is converted.
-    const std::size_t same_chars = kept + common_prefix(old.substr(kept), insert_text);
+    const std::size_t same_chars = kept + text::common_prefix(old.substr(kept), insert_text);
     Text old_bytes;
     Text new_bytes;
     charset::encode_append(old.substr(same_chars), cs, old_bytes);
     charset::encode_append(insert_text.substr(same_chars - kept), cs, new_bytes);
-    const std::size_t same = common_prefix(view(old_bytes), view(new_bytes));
+    const std::size_t same = text::common_prefix(view(old_bytes), view(new_bytes));
     // Deletions that reach past the word fall on text the engine does not hold (spaces and
     // punctuation before it), which is the same in every charset; they pass on as counted.
     const std::size_t beyond = out.backspaces - gone;

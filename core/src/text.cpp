@@ -1,5 +1,7 @@
 #include "lurvin_core/text.hpp"
 
+#include <algorithm>
+
 namespace lurvin_core::text {
 namespace {
 
@@ -86,6 +88,11 @@ std::string to_utf8(std::u32string_view chars) {
     out.reserve(chars.size());
     for (char32_t c : chars) out += to_utf8(c);
     return out;
+}
+
+std::size_t common_prefix(std::u32string_view a, std::u32string_view b) {
+    return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first -
+                                    a.begin());
 }
 
 }  // namespace lurvin_core::text

@@ -1,6 +1,7 @@
 #pragma once
 // UTF-8 at the edges, UTF-32 inside the engine.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,5 +19,8 @@ std::string to_utf8(std::u32string_view chars);
 std::string to_utf8(char32_t c);
 
 bool is_valid_utf8(std::string_view bytes);
+
+// The length of the common beginning of `a` and `b`.
+std::size_t common_prefix(std::u32string_view a, std::u32string_view b);
 
 }  // namespace lurvin_core::text
