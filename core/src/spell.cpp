@@ -101,16 +101,18 @@ constexpr Code letter_code(const Letter& l) {
     return LETTER_CODES[row * BASES + column];
 }
 
-// The same as text_code of the letters' plain text, without building it.
+// The same as text_code of the letters' plain text, without building it. Most parts are one or
+// two letters: the loop has no other exit.
 Code part_code(Letters letters) {
     if (letters.size() > MAX_PART) return NO_PART;
     Code code = 0;
+    bool known = true;
     for (std::size_t i = 0; i < letters.size(); ++i) {
         const Code c = letter_code(letters[i]);
-        if (c == 0) return NO_PART;
+        known &= c != 0;
         code |= c << (6 * i);
     }
-    return code;
+    return known ? code : NO_PART;
 }
 
 // What a part of a syllable may be, as bits: the spelling tables merged into one.
@@ -242,30 +244,17 @@ struct Parts {
     bool well_formed;
 };
 
-// part_code of letters[from, to) without a call: most parts are one or two letters.
-Code code_of_part(const Letter* letters, std::size_t from, std::size_t to) {
-    if (to - from > MAX_PART) return NO_PART;
-    Code code = 0;
-    bool known = true;
-    for (std::size_t i = from; i < to; ++i) {
-        const Code c = letter_code(letters[i]);
-        known &= c != 0;
-        code |= c << (6 * (i - from));
-    }
-    return known ? code : NO_PART;
-}
-
 Parts split(Letters letters, const syllable::Syllable& s) {
     const std::size_t b = s.vowel_begin;
     const std::size_t e = s.vowel_end;
-    const Code initial = code_of_part(letters.data(), 0, b);
+    const Code initial = part_code(letters.first(b));
     return {letters.first(b),
             letters.subspan(b, e - b),
             letters.subspan(e),
             initial,
             kinds_of(initial),
-            kinds_of(code_of_part(letters.data(), b, e)),
-            kinds_of(code_of_part(letters.data(), e, letters.size())),
+            kinds_of(part_code(letters.subspan(b, e - b))),
+            kinds_of(part_code(letters.subspan(e))),
             s.well_formed};
 }
 
