@@ -149,15 +149,11 @@ namespace {
 Judgement judge(const composer::Composer& c, std::u32string_view seed_text,
                 std::u32string_view keys, const config::Config& config, Text& text) {
     // As the spelling check and rendering see the letters: normalized unless literal, parsed
-    // once for both. Only a horned u can be normalized, so most words need no copy.
+    // once for both.
     const syllable::Syllable s = syllable::parse(c.letters);
-    letter::Letters normalized;
-    std::span<const Letter> letters = c.letters;
-    if (!c.literal && syllable::may_normalize(c.letters)) {
-        normalized = c.letters;
-        syllable::normalize(normalized, s);
-        letters = normalized;
-    }
+    letter::Letters room;
+    const std::span<const Letter> letters =
+        c.literal ? std::span<const Letter>(c.letters) : syllable::normalized(c.letters, s, room);
     text.resize_for_overwrite(letters.size());
     syllable::render_into(letters, s, c.tone, config.tone_style,
                           std::span<char32_t>(text.data(), text.size()));

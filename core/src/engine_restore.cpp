@@ -63,13 +63,8 @@ bool restores_itself(const Engine& e) {
 
     const syllable::Syllable s = syllable::parse(e.current.letters);
     if (!s.has_vowel()) return false;
-    letter::Letters normalized;
-    std::span<const Letter> letters = e.current.letters;
-    if (syllable::may_normalize(letters)) {
-        normalized = e.current.letters;
-        syllable::normalize(normalized, s);
-        letters = normalized;
-    }
+    letter::Letters room;
+    const std::span<const Letter> letters = syllable::normalized(e.current.letters, s, room);
     const std::uint8_t tone = e.current.tone;
     if (spell::is_caps_stroke_abbrev(letters, tone)) return false;
     if (spell::is_complete(letters, s, tone) &&

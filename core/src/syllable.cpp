@@ -78,6 +78,13 @@ void normalize(std::span<Letter> letters, const Syllable& s) {
     }
 }
 
+std::span<const Letter> normalized_copy(std::span<const Letter> letters, const Syllable& s,
+                                        letter::Letters& room) {
+    room.assign(letters.begin(), letters.end());
+    normalize(std::span<Letter>(room.data(), room.size()), s);
+    return {room.data(), room.size()};
+}
+
 std::size_t tone_position(std::span<const Letter> letters, std::uint8_t tone, config::ToneStyle style) {
     return tone_position(letters, parse(letters), tone, style);
 }

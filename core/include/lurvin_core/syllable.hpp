@@ -48,12 +48,19 @@ void render_into(std::span<const Letter> letters, std::uint8_t tone, config::Ton
 // Index of the letter that carries the tone, or len when none does.
 std::size_t tone_position(std::span<const Letter> letters, std::uint8_t tone, config::ToneStyle style);
 
-// Whether normalize may change the letters: only a horned u leads it to.
-inline bool may_normalize(std::span<const Letter> letters) {
+// A copy of the letters in `room`, normalized; `s` is their parse.
+std::span<const Letter> normalized_copy(std::span<const Letter> letters, const Syllable& s,
+                                        letter::Letters& room);
+
+// The letters as normalize leaves them, `s` being their parse: the letters themselves when it
+// would change nothing (only a horned u leads it to), else a normalized copy made in `room`.
+// Inline: the engine asks it on every key.
+inline std::span<const Letter> normalized(std::span<const Letter> letters, const Syllable& s,
+                                          letter::Letters& room) {
     for (const Letter& l : letters) {
-        if (l.base == U'u' && l.mark == letter::Horn) return true;
+        if (l.base == U'u' && l.mark == letter::Horn) return normalized_copy(letters, s, room);
     }
-    return false;
+    return letters;
 }
 
 // The same three with the parse of the letters already made, for callers that need it more
