@@ -219,9 +219,8 @@ void Engine::reset_word() {
 }
 
 Engine Engine::word_copy() const {
-    Engine e = word_only();
-    e.snapshot = snapshot;
-    e.before_restore = before_restore;
+    Engine e(config);
+    copy_word_to(e);
     return e;
 }
 
@@ -239,20 +238,6 @@ void Engine::copy_word_to(Engine& e) const {
     e.spell_failed = spell_failed;
     e.verbatim_next = verbatim_next;
     e.sentence = sentence;
-}
-
-Engine Engine::word_only() const {
-    Engine e(config);
-    e.undo_at = undo_at;
-    e.seed = seed;
-    e.seed_text = seed_text;
-    e.keys = keys;
-    e.current = current;
-    e.shown = shown;
-    e.spell_failed = spell_failed;
-    e.verbatim_next = verbatim_next;
-    e.sentence = sentence;
-    return e;
 }
 
 Engine Engine::literal_word(std::u32string_view text) const {
@@ -553,7 +538,7 @@ Output Engine::char_key(char32_t c) {
     // The key that makes the word impossible keeps the engine as it was before it, once; its
     // composition is built again without the key.
     if (judgement.guard == Guard::GiveUp && !was_literal && !snapshot) {
-        Engine backup = word_only();
+        Engine backup = word_copy();  // no snapshot yet, and no before_restore once edited
         backup.keys.pop_back();
         Text scratch;
         backup.current = replay(seed, seed_text, backup.keys, config, scratch).c;

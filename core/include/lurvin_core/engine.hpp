@@ -238,7 +238,6 @@ private:
     bool is_word_key(char32_t c) const;
     void reset_word();  // reset, keeping the history
     void become_literal(std::u32string_view text);  // keeps the history
-    Engine word_only() const;  // without history, snapshot and before_restore
     void copy_word_to(Engine& e) const;  // word_copy into an existing engine (history kept)
     void rebuild_into(Text& text);  // rebuild() into a buffer of the caller
     // Takes in the judgement of `current` as the word shows `text`.
