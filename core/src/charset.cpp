@@ -194,26 +194,10 @@ std::span<const Row> table() {
     return kRows;
 }
 
-std::u32string encode(std::u32string_view text, Charset cs) {
-    std::u32string out;
-    out.reserve(text.size() * 2);
-    switch (cs) {
-        case Charset::Unicode:
-            out.assign(text);
-            break;
-        case Charset::Composite:
-            encode_composite(text, out);
-            break;
-        case Charset::Tcvn3:
-        case Charset::Vni:
-        case Charset::Cp1258:
-            encode_table(text, cs, out);
-            break;
-    }
-    return out;
-}
+namespace {
 
-void encode_append(std::u32string_view text, Charset cs, Buffer& out) {
+template <class Out>
+void encode_to(std::u32string_view text, Charset cs, Out& out) {
     switch (cs) {
         case Charset::Unicode:
             out.append(text);
@@ -228,6 +212,17 @@ void encode_append(std::u32string_view text, Charset cs, Buffer& out) {
             break;
     }
 }
+
+}  // namespace
+
+std::u32string encode(std::u32string_view text, Charset cs) {
+    std::u32string out;
+    out.reserve(text.size() * 2);
+    encode_to(text, cs, out);
+    return out;
+}
+
+void encode_append(std::u32string_view text, Charset cs, Buffer& out) { encode_to(text, cs, out); }
 
 std::u32string decode_legacy(std::u32string_view text, Charset cs) {
     std::u32string out;
