@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "imgui_fixture.hpp"
+#include "page_gui.hpp"
 
 using namespace lurvin_settings;
 using lurvin_prefs::hotkey::Action;
@@ -21,17 +22,11 @@ constexpr Modifiers CTRL_SHIFT{.ctrl = true, .shift = true};
 constexpr Modifiers CTRL_ALT{.ctrl = true, .alt = true};
 constexpr Modifiers CMD{.win = true};
 
+// The page fixture's quiet world, with a settings file and the input method running.
 World quiet_world() {
-    World w;
+    World w = PageGui::quiet_world();
     w.reload = [] { return std::optional<Settings>(Settings{}); };
-    w.save = [](const Settings&) { return std::error_code(); };
     w.engine_status = [] { return lurvin_prefs::engine::Status::Running; };
-    w.autostart_enabled = [] { return false; };
-    w.set_autostart = [](bool) { return true; };
-    w.process_names = [] { return std::vector<std::string>{}; };
-    w.spawn = [](const std::string&, const std::vector<std::string>&) { return 0; };
-    w.engine_exe = [] { return std::optional<std::filesystem::path>(); };
-    w.env = [](const char*) { return std::optional<std::string>(); };
     return w;
 }
 

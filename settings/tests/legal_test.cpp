@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "imgui_fixture.hpp"
+#include "page_gui.hpp"
 
 using namespace lurvin_settings;
 using namespace lurvin_settings::legal;
@@ -157,33 +158,26 @@ TEST(Markdown, EmphasisAndCode) {
 
 namespace {
 
-struct LegalPage : ::testing::Test {
-    HeadlessGui gui;
+struct LegalPage : PageGui {
     std::vector<std::vector<std::string>> opened;
-    SettingsApp app{Page::Legal, std::nullopt, std::nullopt, world()};
 
-    LegalPage() { ImGui::GetIO().DisplaySize = ImVec2(940, 1400); }
+    LegalPage() : PageGui(world()) {
+        ImGui::GetIO().DisplaySize = ImVec2(940, 1400);
+        app.page = Page::Legal;
+        body = legal::page;
+    }
 
+    // The quiet world, with the programs it starts written down.
     World world() {
-        World w;
-        w.reload = [] { return std::optional<lurvin_prefs::settings::Settings>(); };
-        w.save = [](const lurvin_prefs::settings::Settings&) { return std::error_code(); };
-        w.engine_status = [] { return lurvin_prefs::engine::Status::Unknown; };
-        w.autostart_enabled = [] { return false; };
-        w.set_autostart = [](bool) { return true; };
-        w.process_names = [] { return std::vector<std::string>{}; };
+        World w = quiet_world();
         w.spawn = [this](const std::string& program, const std::vector<std::string>& args) {
             std::vector<std::string> call{program};
             call.insert(call.end(), args.begin(), args.end());
             opened.push_back(call);
             return 0;
         };
-        w.engine_exe = [] { return std::optional<std::filesystem::path>(); };
-        w.env = [](const char*) { return std::optional<std::string>(); };
         return w;
     }
-
-    void frame() { gui.frame([&] { legal::page(app); }); }
 
     // The first control met walking down the line x from y0.
     std::optional<float> control_along(float x, float y0, float y1) {
@@ -193,15 +187,6 @@ struct LegalPage : ::testing::Test {
             if (GImGui->HoveredId != 0) return y + 4;
         }
         return std::nullopt;
-    }
-
-    void click(float x, float y) {
-        gui.pointer(x, y, false);
-        frame();
-        gui.pointer(x, y, true);
-        frame();
-        gui.pointer(x, y, false);
-        frame();
     }
 };
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,9 +18,11 @@
 
 struct PageGui : ::testing::Test {
     HeadlessGui gui;
-    lurvin_settings::SettingsApp app{lurvin_settings::Page::Overview, std::nullopt, std::nullopt, quiet_world()};
+    lurvin_settings::SettingsApp app;
     std::function<void(lurvin_settings::SettingsApp&)> body;
 
+    // An outside world where nothing happens: no settings file, every action succeeds. Tests
+    // replace the parts they watch.
     static lurvin_settings::World quiet_world() {
         lurvin_settings::World w;
         w.reload = [] { return std::optional<lurvin_prefs::settings::Settings>(); };
@@ -34,7 +37,10 @@ struct PageGui : ::testing::Test {
         return w;
     }
 
-    PageGui() { ImGui::GetIO().DisplaySize = ImVec2(940, 2000); }
+    explicit PageGui(lurvin_settings::World world = quiet_world())
+        : app(lurvin_settings::Page::Overview, std::nullopt, std::nullopt, std::move(world)) {
+        ImGui::GetIO().DisplaySize = ImVec2(940, 2000);
+    }
 
     void frame() { gui.frame([&] { body(app); }); }
 

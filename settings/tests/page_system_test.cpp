@@ -5,6 +5,7 @@
 
 #include "app_window.hpp"
 #include "imgui_fixture.hpp"
+#include "page_gui.hpp"
 
 #include "lurvin_core/macros.hpp"
 #include "lurvin_settings/pages.hpp"
@@ -18,17 +19,10 @@ using lurvin_prefs::settings::Settings;
 
 namespace {
 
+// The system page over the page fixture's quiet world, with a settings file.
 SettingsApp window() {
-    World w;
+    World w = PageGui::quiet_world();
     w.reload = [] { return std::optional<Settings>(Settings{}); };
-    w.save = [](const Settings&) { return std::error_code(); };
-    w.engine_status = [] { return Status::Unknown; };
-    w.autostart_enabled = [] { return false; };
-    w.set_autostart = [](bool) { return true; };
-    w.process_names = [] { return std::vector<std::string>{}; };
-    w.spawn = [](const std::string&, const std::vector<std::string>&) { return 0; };
-    w.engine_exe = [] { return std::optional<std::filesystem::path>(); };
-    w.env = [](const char*) { return std::optional<std::string>(); };
     return SettingsApp(Page::System, std::nullopt, std::nullopt, w);
 }
 
