@@ -46,6 +46,7 @@ void spinner() {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->PathArcTo(centre, radius, start, start + 4.5f, 24);
     draw->PathStroke(IM_COL32(c.r, c.g, c.b, c.a), 0, 2.5f);
+    w::keep_animating();
 }
 
 void notes_box(const std::string& notes) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace lurvin_settings::shell {
 
@@ -18,6 +19,7 @@ namespace {
 std::atomic<bool> RUNNING{false};
 std::string LAST_ERROR;
 std::vector<KeyPress> KEYS;  // presses since the last frame; GUI thread only
+bool INPUT = false;          // any input event since the last frame; GUI thread only
 
 void on_error(int, const char* description) { LAST_ERROR = description ? description : ""; }
 
@@ -28,8 +30,18 @@ lurvin_prefs::hotkey::Modifiers modifiers(int mods) {
 
 // Installed before ImGui's own callbacks, which then pass every key on to it.
 void on_key(GLFWwindow*, int key, int, int action, int mods) {
+    INPUT = true;
     if (action == GLFW_PRESS || action == GLFW_REPEAT) KEYS.push_back({key, modifiers(mods)});
 }
+
+// ImGui shows the effect of an event one frame late (a click is seen on release, hover
+// follows the pointer), so every event is followed by a frame of its own at once.
+void on_cursor(GLFWwindow*, double, double) { INPUT = true; }
+void on_button(GLFWwindow*, int, int, int) { INPUT = true; }
+void on_scroll(GLFWwindow*, double, double) { INPUT = true; }
+void on_focus(GLFWwindow*, int) { INPUT = true; }
+void on_enter(GLFWwindow*, int) { INPUT = true; }
+void on_size(GLFWwindow*, int, int) { INPUT = true; }
 
 Image read_framebuffer(GLFWwindow* window) {
     Image image;
@@ -46,6 +58,10 @@ Image read_framebuffer(GLFWwindow* window) {
 }
 
 }  // namespace
+
+bool draw_at_once(bool input, const Commands& last) {
+    return input || last.repaint_now || last.screenshot;
+}
 
 void wake() {
     if (RUNNING.load()) glfwPostEmptyEvent();
@@ -83,6 +99,12 @@ std::optional<std::string> run(const WindowOptions& options, const std::function
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
     glfwSetKeyCallback(window, on_key);
+    glfwSetCursorPosCallback(window, on_cursor);
+    glfwSetMouseButtonCallback(window, on_button);
+    glfwSetScrollCallback(window, on_scroll);
+    glfwSetWindowFocusCallback(window, on_focus);
+    glfwSetCursorEnterCallback(window, on_enter);
+    glfwSetFramebufferSizeCallback(window, on_size);
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -97,11 +119,13 @@ std::optional<std::string> run(const WindowOptions& options, const std::function
     std::optional<Image> picture;
     Commands last;
     last.repaint_now = true;
+    bool input = false;
     while (!glfwWindowShouldClose(window)) {
-        if (last.repaint_now || last.screenshot)
+        if (draw_at_once(input, last))
             glfwPollEvents();
         else
             glfwWaitEventsTimeout(last.repaint_after.value_or(0.5));
+        input = std::exchange(INPUT, false);
 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();

@@ -268,7 +268,9 @@ void list(SettingsApp& app) {
         w::muted("Chưa có mục nào. Thêm ở trên, hoặc dán cả danh sách ở phần Nhập / xuất.");
         return;
     }
-    if (table.size() >= SEARCH_FROM) {
+    // A filter set while the field was shown must stay clearable once deletions bring the
+    // table under the size that shows the field, or after it matches nothing.
+    if (table.size() >= SEARCH_FROM || !app.macro_search.empty()) {
         input("##macro-search", app.macro_search, "Tìm...", FLT_MAX);
         w::space(6);
     }

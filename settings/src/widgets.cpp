@@ -132,6 +132,8 @@ std::unordered_map<ImGuiID, Anim>& animations() {
     return map;
 }
 
+int ANIMATING_FRAME = -1;  // the last frame that drew something in motion
+
 // The toolkit's animated value for a flag: linear over the animation time after each change.
 float animate(ImGuiID id, bool on) {
     const double now = ImGui::GetTime();
@@ -143,7 +145,9 @@ float animate(ImGuiID id, bool on) {
         return static_cast<float>(x.from + (x.to - x.from) * t);
     };
     if (!fresh && a.to != target) a = Anim{value(a), target, now};
-    return value(a);
+    const float t = value(a);
+    if (t != a.to) keep_animating();
+    return t;
 }
 
 Response response(const ImRect& rect, bool clicked, bool hovered) {
@@ -151,6 +155,9 @@ Response response(const ImRect& rect, bool clicked, bool hovered) {
 }
 
 }  // namespace
+
+void keep_animating() { ANIMATING_FRAME = ImGui::GetFrameCount(); }
+bool animating() { return ANIMATING_FRAME == ImGui::GetFrameCount(); }
 
 // --- Texts ------------------------------------------------------------------------------
 

@@ -156,6 +156,7 @@ void SettingsApp::update(const shell::Frame& input, shell::Commands& commands) {
 
     frame::finish(*this, before, now);
     commands.repaint_after = frame::REPAINT_AFTER;
+    if (w::animating()) commands.repaint_now = true;
 }
 
 }  // namespace lurvin_settings

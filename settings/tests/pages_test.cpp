@@ -84,6 +84,42 @@ TEST_F(Window, SwitchingVietnamesOffOnTheStatusCardSavesInThatFrame) {
     EXPECT_TRUE(app.saved_at);
 }
 
+TEST(WindowLoop, InputAndMotionDrawTheNextFrameAtOnceAndIdleWaits) {
+    const struct {
+        bool input, repaint_now, screenshot, at_once;
+    } cases[] = {
+        {false, false, false, false},  // idle: sleep until input or the timer
+        {true, false, false, true},    // a click shows its result in the very next frame
+        {false, true, false, true},    // something moves
+        {false, false, true, true},    // the picture is on its way
+    };
+    for (const auto& c : cases) {
+        shell::Commands last;
+        last.repaint_now = c.repaint_now;
+        last.screenshot = c.screenshot;
+        last.repaint_after = 0.5;
+        EXPECT_EQ(shell::draw_at_once(c.input, last), c.at_once)
+            << c.input << c.repaint_now << c.screenshot;
+    }
+}
+
+TEST_F(Window, ASwitchAsksForFramesWhileItSlidesOnly) {
+    engine = lurvin_prefs::engine::Status::Running;
+    frame();
+    EXPECT_FALSE(frame().repaint_now) << "an idle window must wait";
+    const auto hits = controls_along(858, 60, 400);
+    ASSERT_FALSE(hits.empty()) << "no switch found";
+    gui.pointer(858, hits[0], true);
+    frame(true);
+    gui.pointer(858, hits[0], false);
+    EXPECT_TRUE(frame().repaint_now) << "the knob starts to slide in the frame of the click";
+    EXPECT_FALSE(app.settings.enabled);
+    int moving = 0;
+    while (frame().repaint_now && moving < 100) ++moving;
+    EXPECT_GT(moving, 0);
+    EXPECT_LT(moving, 100) << "the window keeps drawing after the switch came to rest";
+}
+
 TEST_F(Window, SidebarRowsChangeThePage) {
     frame();
     const auto rows = controls_along(100, 40, 560);

@@ -319,3 +319,15 @@ TEST_F(PageGui, EnterInThePhraseFieldSavesAndInTheAbbreviationFieldDoesNot) {
     EXPECT_TRUE(app.macro_key.empty() && app.macro_phrase.empty());
     EXPECT_EQ(app.settings.config.macros.size(), 1u);
 }
+
+TEST_F(PageGui, ASearchThatMatchesNothingCanStillBeCleared) {
+    body = sc::page;
+    app.settings.config.macros = table_of({{U"hn", U"Hà Nội"}, {U"vn", U"Việt Nam"}});
+    ImGuiID field = 0;
+    gui.frame([&] { field = ImGui::GetID("##macro-search"); });
+    frame();
+    EXPECT_FALSE(find(field, 300, 0, 900)) << "two entries show no search field";
+    app.macro_search = "xyz";
+    frame();
+    EXPECT_TRUE(find(field, 300, 0, 900)) << "a filter that is set keeps its field";
+}

@@ -57,6 +57,11 @@ using FrameFn = std::function<void(const Frame&, Commands&)>;
 // made.
 std::optional<std::string> run(const WindowOptions& options, const std::function<FrameFn()>& create);
 
+// Whether the next frame is drawn without waiting: after a frame that took input (its effect
+// shows one frame late), or when the last frame asked for one; otherwise the loop sleeps until
+// input or `repaint_after`.
+bool draw_at_once(bool input, const Commands& last);
+
 // Asks for a frame soon; any thread may call it.
 void wake();
 

@@ -56,7 +56,8 @@ Status remove(Macros& table, const std::u32string& key);
 
 // Whether an entry is shown for the search text (case-insensitive, in abbreviation or phrase).
 bool matches(const lurvin_core::macros::Pair& entry, std::string_view search);
-inline constexpr std::size_t SEARCH_FROM = 9;  // entries from which the search field shows
+// Entries from which the search field shows; it also shows while a search text is set.
+inline constexpr std::size_t SEARCH_FROM = 9;
 
 // --- Copy and the file ------------------------------------------------------------------
 

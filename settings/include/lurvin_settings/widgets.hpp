@@ -98,6 +98,11 @@ bool segmented(T& current, std::initializer_list<std::pair<T, std::string_view>>
     return true;
 }
 
+// Something drawn in this frame moves (a switch sliding, a spinner): the window then draws
+// the next frame at once instead of waiting for input.
+void keep_animating();
+bool animating();
+
 // Texts the pieces need, apart from drawing.
 std::string upper(std::string_view text);
 std::vector<std::string_view> split_keys(std::string_view keys);
