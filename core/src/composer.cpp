@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "lurvin_core/spell.hpp"
 #include "lurvin_core/syllable.hpp"
 
 namespace lurvin_core::composer {
@@ -227,12 +228,29 @@ private:
             if (l_[i].mark == letter::Circumflex) {
                 l_[i].mark = letter::NoMark;
                 c_.undo_mark(key_);
+            } else if (i + 1 != s.vowel_end && spells_nucleus_plainly(s, i)) {
+                plain_letter();
             } else {
                 l_[i].mark = letter::Circumflex;
             }
             return;
         }
         plain_letter();
+    }
+
+    // A vowel key (a, e, o) that would put its circumflex on an earlier vowel of the nucleus is the
+    // vowel itself when only that spells a nucleus: "ngoe" + "o" is "ngoeo" (ngoèo), never
+    // "ngôe". A nucleus the mark does spell keeps it ("tieng" + "e" -> "tiêng").
+    bool spells_nucleus_plainly(const syllable::Syllable& s, std::size_t target) const {
+        // Nuclei have three letters at most: only one of one or two letters can take the key.
+        const std::size_t n = s.nucleus_size();
+        if (config_.method == Method::Vni || s.has_final() || n > 2) return false;
+        std::array<Letter, 3> nucleus{};
+        std::copy_n(l_.begin() + static_cast<std::ptrdiff_t>(s.vowel_begin), n, nucleus.begin());
+        nucleus[n] = Letter(key_);
+        if (!spell::is_nucleus(std::span<const Letter>(nucleus.data(), n + 1))) return false;
+        nucleus[target - s.vowel_begin].mark = letter::Circumflex;
+        return !spell::is_nucleus(std::span<const Letter>(nucleus.data(), n));
     }
 
     void toggle_breve(std::size_t i) {

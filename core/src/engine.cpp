@@ -463,8 +463,13 @@ Output Engine::backspace() {
     } else {
         composer::Composer c;
         c.letters = checked_letters(current);
+        // The tone goes with the letter that shows it: deleting that letter is how a wrong
+        // tone is taken back ("việt" -> "việ" -> "vi"), and it must not jump to another vowel.
+        const bool tone_goes =
+            syllable::tone_position(c.letters, current.tone, config.tone_style) + 1 ==
+            c.letters.size();
         c.letters.pop_back();
-        c.tone = has_vowel(c.letters) ? current.tone : 0;
+        c.tone = has_vowel(c.letters) && !tone_goes ? current.tone : 0;
         c.literal = current.literal;
         c.mark_undone = current.mark_undone;
         render(c.letters, c.tone, config.tone_style, text);

@@ -326,6 +326,10 @@ bool is_complete(std::span<const Letter> letters, const syllable::Syllable& s, s
     return (p.nucleus_kinds & InClosedNuclei) == 0;
 }
 
+bool is_nucleus(std::span<const Letter> letters) {
+    return (kinds_of(part_code(letters)) & InNuclei) != 0;
+}
+
 bool is_caps_stroke_abbrev(std::span<const Letter> letters, std::uint8_t tone) {
     return is_capital_candidate(letters, tone) && has_stroke_d(letters);
 }

@@ -40,6 +40,24 @@ TEST(TelexRules, Words) {
     });
 }
 
+TEST(TelexRules, OeoIsTypedAsItStands) {
+    // The second o of "ngoeo" would put its circumflex on the first ("ngôe", no syllable):
+    // only there is the key its own vowel. Every other circumflex key still reaches back.
+    for (const Method m : {Method::Telex, Method::SimpleTelex}) {
+        for (const auto style : {lurvin_core::config::ToneStyle::Traditional,
+                                 lurvin_core::config::ToneStyle::Modern}) {
+            Config c = method(m);
+            c.tone_style = style;
+            expect_all(c, {
+                {"ngoawnf ngoeof ", "ngoằn ngoèo "}, {"khoeof ", "khoèo "}, {"ngoeos ", "ngoéo "},
+                {"NGOEOJ ", "NGOẸO "},              {"tienge", "tiêng"},   {"muoon", "muôn"},
+                {"aaa", "aa"},                       {"xooong", "xoong"},   {"ngoeo", "ngoeo"},
+            });
+        }
+    }
+    expect_all(method(Method::Vni), {{"ngoa8n2 ngoeo2 ", "ngoằn ngoèo "}});
+}
+
 TEST(TelexRules, ToneStyleDecidesOaOeUy) {
     Config modern = method(Method::Telex);
     modern.tone_style = lurvin_core::config::ToneStyle::Modern;

@@ -95,8 +95,8 @@ TEST(LegacyTyping, OutputsCountLegacyCharacters) {
                        {U'5', replace(1, U"\u00E4")},  // ệ = e E4
                        {U't', pass()},
                        {0x08, pass()},                 // "t" is one byte
-                       {0x08, replace(3, U"\u00F2")},  // "ệ" goes, the tone moves on: "Vị"
-                       {0x08, pass()},                 // "ị" is one byte, the tone goes too
+                       {0x08, replace(2, U"")},        // "ệ" goes with its tone: two bytes
+                       {0x08, pass()},                 // "i" is one byte
                        {U'e', pass()},
                        {U'5', replace(0, U"\u00EF")},  // ẹ = e EF
                        {0x08, replace(2, U"")},        // two bytes for the last letter

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine_support.hpp"
+#include "lurvin_core/charset.hpp"
 
 using namespace lurvin_test;
 using lurvin_core::text::from_utf8;
@@ -76,12 +77,63 @@ TEST(EngineOutput, BackspaceRemovesTheLastLetterWithItsMarks) {
     EXPECT_EQ(sim("tieengs\b"), "tiến");
     EXPECT_EQ(sim("vieetj\b"), "việ");
     EXPECT_EQ(sim("vieetj\bt"), "việt");
-    EXPECT_EQ(sim("vieetj\b\b"), "vị") << "the tone stays while a vowel does";
     EXPECT_EQ(sim("as\b"), "");
     Engine e;
     type(e, "vieetj");
     EXPECT_EQ(e.process(Key::backspace()), kPass);
     EXPECT_EQ(e.process(ch('s')), replace(1, "ế"));
+}
+
+TEST(EngineOutput, BackspaceTakesTheToneWithTheLetterThatShowsIt) {
+    // Deleting the toned vowel is how a wrong tone is taken back: the tone must not move on to
+    // another vowel ("vị", "qù") nor stay behind for the next one.
+    const struct {
+        const char* telex;       // also Simple Telex
+        const char* vni;
+        const char* traditional;  // nullptr: the row is about the other style only
+        const char* modern;
+    } rows[] = {
+        {"vieetj\b\b", "vie65t\b\b", "vi", "vi"},
+        {"quaf\bas", "qua2\ba1", "quá", "quá"},
+        {"hoaf\b", "hoa2\b", "hò", "ho"},
+        {"hoaf\baf", "hoa2\ba2", nullptr, "hoà"},
+        {"nguwowif\b\b", "ngu7o7i2\b\b", "ngư", "ngư"},
+        {"nguwowif\b", "ngu7o7i2\b", "ngườ", "ngườ"},
+        {"tieengs\b\b", "tie6ng1\b\b", "tiế", "tiế"},
+        {"vieetjq\b\b\b", "vie65tq\b\b\b", "vi", "vi"},  // through the undo snapshot
+        {"vieetj \b\b\b", "vie65t \b\b\b", "vi", "vi"},  // the word taken back from the line
+    };
+    using lurvin_core::charset::Charset;
+    using lurvin_core::config::ToneStyle;
+    for (const Charset cs : {Charset::Unicode, Charset::Tcvn3, Charset::Vni}) {
+        for (const ToneStyle style : {ToneStyle::Traditional, ToneStyle::Modern}) {
+            for (const Method m : {Method::Telex, Method::SimpleTelex, Method::Vni}) {
+                Config c = method(m);
+                c.charset = cs;
+                c.tone_style = style;
+                for (const auto& r : rows) {
+                    const char* want = style == ToneStyle::Modern ? r.modern : r.traditional;
+                    if (want == nullptr) continue;
+                    const char* keys = m == Method::Vni ? r.vni : r.telex;
+                    Engine e(c);
+                    EXPECT_EQ(lurvin_core::engine::simulate(e, from_utf8(keys)),
+                              lurvin_core::charset::encode(from_utf8(want), cs))
+                        << keys << " in " << lurvin_core::charset::name(cs)
+                        << (style == ToneStyle::Modern ? ", modern" : ", traditional");
+                }
+            }
+        }
+    }
+    // A word taken up from the screen.
+    Engine e;
+    e.resume(U"việt");
+    e.process(Key::backspace());
+    EXPECT_EQ(e.process(Key::backspace()), kPass);
+    EXPECT_EQ(to_utf8(e.shown), "vi");
+    e.resume(U"quà");
+    EXPECT_EQ(e.process(Key::backspace()), kPass);
+    type(e, "as");
+    EXPECT_EQ(to_utf8(e.shown), "quá");
 }
 
 TEST(EngineOutput, BackspaceAfterRawKeysDeletesTheLastKey) {
@@ -337,7 +389,7 @@ TEST(EngineCommit, DeferredW) {
 
 TEST(EngineSimulate, EveryMethod) {
     EXPECT_EQ(sim(method(Method::Vni), "Tie6ng1 Vie65t, d9u7o75c."), "Tiếng Việt, được.");
-    EXPECT_EQ(sim(method(Method::SimpleTelex), "tieengs vieetj\b\bt"), "tiếng vịt");
+    EXPECT_EQ(sim(method(Method::SimpleTelex), "tieengs vieetj\b\bt"), "tiếng vit");
     EXPECT_EQ(sim(method(Method::Vni), "a1\b"), "");
     EXPECT_EQ(sim(method(Method::Vni), "vie65t \b1"), "viết");
 }

@@ -34,7 +34,7 @@ TEST(TypingKeys, SpellAndKeysOfDictionaryRows) {
         {U"hoăc5", Case::Lower, U"hoặc", U"hoặc", "hoacwj", "hoac85"},
         {U"xoong1", Case::Lower, U"xoóng", U"xoóng", "xooongs", "xoong1"},
         {U"ơi0", Case::Title, U"Ơi", U"Ơi", "Oiw", "Oi7"},
-        {U"ngoeo1", Case::Lower, U"ngoéo", U"ngoéo", "ngoeoos", "ngoeo1"},
+        {U"ngoeo1", Case::Lower, U"ngoéo", U"ngoéo", "ngoeos", "ngoeo1"},
         {U"hđnd0", Case::Upper, U"HĐND", U"HĐND", "HDDND", "HD9ND"},
         {U"đi0", Case::Title, U"Đi", U"Đi", "DDi", "D9i"},
     };

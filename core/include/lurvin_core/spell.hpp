@@ -27,6 +27,9 @@ int check(std::span<const Letter> letters, const syllable::Syllable& s, std::uin
 bool is_complete(std::span<const Letter> letters, std::uint8_t tone);
 bool is_complete(std::span<const Letter> letters, const syllable::Syllable& s, std::uint8_t tone);
 
+// Whether the plain text of the letters is one of the vowel nuclei of Vietnamese ("oeo", "iê").
+bool is_nucleus(std::span<const Letter> letters);
+
 // A capital abbreviation with Đ: 2 to 16 capitals without tone, one of them Đ ("HĐND").
 bool is_caps_stroke_abbrev(std::span<const Letter> letters, std::uint8_t tone);
 

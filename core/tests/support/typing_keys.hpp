@@ -166,8 +166,9 @@ inline std::u32string spell(const std::vector<PlainLetter>& letters, int tone, P
 // Telex: the letters, then one key per vowel mark (the vowel again for a circumflex, one w
 // for the breve or for the horns), the tone key last. The stroke follows its d at once ("dd"):
 // typed after the other letters it would mark the last letter of a word without vowels
-// ("hdnd" + d) or of capitals. A plain a, e or o after the same vowel in the nucleus is typed
-// twice ("xooong", "ngoeoo"), since once it would put a circumflex on the earlier one.
+// ("hdnd" + d) or of capitals. A plain a, e or o right after the same vowel is typed twice
+// ("xooong"), since once it would put a circumflex on that vowel; "oeo" is typed as it stands
+// ("ngoeo").
 // Nothing for a plain d beside a "đ" ("dđ"): Telex has no keys for it, a third d cancels the
 // stroke.
 inline std::optional<std::string> telex_keys(const std::vector<PlainLetter>& letters, int tone,
@@ -186,13 +187,9 @@ inline std::optional<std::string> telex_keys(const std::vector<PlainLetter>& let
     for (std::size_t i = 0; i < letters.size(); ++i) {
         const PlainLetter l = letters[i];
         keys += detail::cased(l.base, detail::is_upper_at(c, i));
-        if (l.base == 'a' || l.base == 'e' || l.base == 'o') {
-            for (std::size_t j = i; j-- > 0 && detail::is_vowel(letters[j].base);) {
-                if (letters[j].base == l.base) {
-                    keys += detail::cased(l.base, detail::is_upper_at(c, i));
-                    break;
-                }
-            }
+        if ((l.base == 'a' || l.base == 'e' || l.base == 'o') && i > 0 &&
+            letters[i - 1].base == l.base) {
+            keys += detail::cased(l.base, detail::is_upper_at(c, i));
         }
         switch (l.mark) {
         case 1:
