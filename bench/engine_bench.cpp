@@ -16,9 +16,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -148,23 +150,24 @@ std::vector<Key> long_words() {
     return keys;
 }
 
-// One word of 1,000 keys: letters typed without a space or a boundary, as a stuck or pasted
+// One word of `count` keys: letters typed without a space or a boundary, as a stuck or pasted
 // run of keys would come.
-std::vector<Key> very_long_word() {
+std::vector<Key> long_word(std::size_t count) {
     std::vector<Key> keys;
-    while (keys.size() < 1000) {
+    while (keys.size() < count) {
         append(keys, "nghieengsxabcdddwwaa");
     }
+    keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(count), keys.end());
     keys.push_back(Key::boundary());
     return keys;
 }
 
-// A key held down: 1,000 times the same key, for a key that transforms (d, then a vowel with
+// A key held down: `count` times the same key, for a key that transforms (d, then a vowel with
 // its own circumflex) and one that does not.
-std::vector<Key> held_keys() {
+std::vector<Key> held_keys(int count) {
     std::vector<Key> keys;
     for (char32_t c : {U'd', U'a', U'b'}) {
-        for (int i = 0; i < 1000; ++i) keys.push_back(Key::character(c));
+        for (int i = 0; i < count; ++i) keys.push_back(Key::character(c));
         keys.push_back(Key::character(U' '));
     }
     keys.push_back(Key::boundary());
@@ -182,13 +185,21 @@ const std::vector<Corpus>& corpora() {
         Config tcvn3_config;
         tcvn3_config.charset = Charset::Tcvn3;
         out.push_back({"telex_prose", telex_config, telex});
+        Config no_restore;  // the job of the peers we compare with
+        no_restore.auto_restore = false;
+        out.push_back({"telex_prose_no_restore", no_restore, telex});
         out.push_back({"vni_prose", vni_config, vni});
         out.push_back({"tcvn3_telex_prose", tcvn3_config, telex});
         out.push_back({"mixed_english", telex_config, mixed_line()});
         out.push_back({"worst_literal_line", telex_config, literal_words_line()});
         out.push_back({"worst_long_words", telex_config, long_words()});
-        out.push_back({"worst_1000_key_word", telex_config, very_long_word()});
-        out.push_back({"worst_held_keys", telex_config, held_keys()});
+        // A key of a very long word, or of a key held down, should cost what a key of a word of
+        // 250 keys does.
+        out.push_back({"word_250_keys", telex_config, long_word(250)});
+        out.push_back({"worst_1000_key_word", telex_config, long_word(1000)});
+        out.push_back({"worst_16000_key_word", telex_config, long_word(16000)});
+        out.push_back({"worst_held_keys", telex_config, held_keys(1000)});
+        out.push_back({"worst_held_16000", telex_config, held_keys(16000)});
         return out;
     }();
     return all;
@@ -268,9 +279,44 @@ void BM_Engine(benchmark::State& state, const Corpus* corpus) {
     state.counters["letters_allocating"] = costs.share_letters_allocating;
 }
 
+// Types the corpus once. Kept out of line, so that the instruction count can be limited to it
+// (see bench/engine_instructions).
+[[gnu::noinline]] void type_corpus_once(Engine& engine, const std::vector<Key>& keys) {
+    for (Key k : keys) {
+        auto out = engine.process(k);
+        benchmark::DoNotOptimize(out);
+    }
+}
+
+// `--type_once=NAME`: types the corpus twice, the second time through type_corpus_once, and
+// prints its number of keys; for counting instructions under callgrind.
+int type_once(std::string_view name) {
+    for (const Corpus& c : corpora()) {
+        if (c.name != name) continue;
+        Engine engine(c.config);
+        for (Key k : c.keys) {  // the line is typed before: the count is of a steady state
+            auto out = engine.process(k);
+            benchmark::DoNotOptimize(out);
+        }
+        type_corpus_once(engine, c.keys);
+        std::printf("%zu\n", c.keys.size());
+        return 0;
+    }
+    std::fprintf(stderr, "no corpus %.*s\n", static_cast<int>(name.size()), name.data());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr std::string_view kTypeOnce = "--type_once=";
+    if (argc == 2 && std::string_view(argv[1]).starts_with(kTypeOnce)) {
+        return type_once(std::string_view(argv[1]).substr(kTypeOnce.size()));
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--list_corpora") {
+        for (const Corpus& c : corpora()) std::printf("%s\n", c.name.c_str());
+        return 0;
+    }
     for (const Corpus& c : corpora()) {
         benchmark::RegisterBenchmark(("engine/" + c.name).c_str(), BM_Engine, &c)
             ->Unit(benchmark::kMicrosecond);
