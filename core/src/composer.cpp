@@ -152,6 +152,9 @@ public:
     Rules(Composer& c, const Config& config, char32_t key)
         : c_(c), l_(c.letters), config_(config), key_(key) {}
 
+    // Whether the key only added itself as a plain letter (see Composer::apply).
+    bool appended_plainly() const { return appended_plainly_; }
+
     void apply() {
         // An immediately following capital D puts back the stroke that "DDD" just cancelled
         // ("DDDD" -> "DĐ"); without that cancel, "ADD" must stay "ADD".
@@ -415,12 +418,16 @@ private:
         plain_letter_only();
     }
 
-    void plain_letter_only() { l_.emplace_back(key_); }
+    void plain_letter_only() {
+        l_.emplace_back(key_);
+        appended_plainly_ = true;
+    }
 
     Composer& c_;
     letter::Letters& l_;
     const Config& config_;
     char32_t key_;
+    bool appended_plainly_ = false;
 };
 
 }  // namespace
@@ -443,8 +450,10 @@ void Composer::undo_mark(char32_t key) {
     mark_undone = true;
 }
 
-void Composer::apply(char32_t key, const config::Config& config) {
-    Rules(*this, config, key).apply();
+bool Composer::apply(char32_t key, const config::Config& config) {
+    Rules rules(*this, config, key);
+    rules.apply();
+    return rules.appended_plainly();
 }
 
 }  // namespace lurvin_core::composer

@@ -216,6 +216,7 @@ void Engine::reset_word() {
     spell_failed = false;
     verbatim_next = false;
     sentence = 0;
+    long_word_.known = false;
 }
 
 Engine Engine::word_copy() const {
@@ -238,6 +239,7 @@ void Engine::copy_word_to(Engine& e) const {
     e.spell_failed = spell_failed;
     e.verbatim_next = verbatim_next;
     e.sentence = sentence;
+    e.long_word_.known = false;
 }
 
 Engine Engine::literal_word(std::u32string_view text) const {
@@ -299,6 +301,7 @@ std::u32string Engine::rebuild() {
 }
 
 void Engine::rebuild_into(Text& text) {
+    long_word_.known = false;
     Replay r = replay(seed, seed_text, keys, config, text);
     current = std::move(r.c);
     settle(r.judgement, r.undo_at, view(text));
@@ -367,7 +370,11 @@ Output Engine::process_unicode(Key key) {
         case Key::Kind::Escape: return escape();
         case Key::Kind::Verbatim: return verbatim();
         case Key::Kind::Boundary: return end_word(std::nullopt);
-        case Key::Kind::Backspace: return backspace();
+        case Key::Kind::Backspace: {
+            Output out = backspace();
+            long_word_.known = false;  // the word may have come back from the history or the snapshot
+            return out;
+        }
         case Key::Kind::Char:
             if (is_word_key(key.ch())) return char_key(key.ch());
             return end_word(key.ch());
@@ -512,8 +519,11 @@ Output Engine::char_key(char32_t c) {
     keys.push_back(k);
     const bool was_literal = current.literal;
     std::optional<std::size_t> undo = before == 0 ? std::nullopt : undo_at;
-    current.apply(k, config);
+    const bool appended = current.apply(k, config);
     if (!was_literal && current.literal && !undo) undo = before;
+    if (appended && long_word_.known && add_letter_plainly(c, k, before, undo)) {
+        return Output::pass_through();
+    }
     Text text;
     const Judgement judgement = judge(current, seed_text, keys, config, text);
 
@@ -551,7 +561,62 @@ Output Engine::char_key(char32_t c) {
         snapshot = Snapshot{count, Box<Engine>(std::move(backup))};
     }
     settle(judgement, undo, view(text));
-    return emit_typed(view(text), c);
+    Output out = emit_typed(view(text), c);
+    learn_long_word();
+    return out;
+}
+
+void Engine::learn_long_word() {
+    long_word_.known = false;
+    if (spell_failed || current.letters.size() < kLongWord) return;
+    // After a key, what is shown is what the composition renders to unless the raw keys are
+    // shown instead.
+    long_word_.known = true;
+    long_word_.shown_is_typed = is_concat(shown, seed_text, keys);
+    long_word_.shown_is_typed_but_last =
+        !keys.empty() && is_concat(shown, seed_text, std::u32string_view(keys).substr(0, keys.size() - 1));
+    long_word_.shown_size = shown.size();
+    long_word_.keys_size = keys.size();
+    long_word_.letters_size = current.letters.size();
+}
+
+bool Engine::add_letter_plainly(char32_t c, char32_t k, std::size_t before,
+                                const std::optional<std::size_t>& undo) {
+    const LongWord& w = long_word_;
+    const letter::Letters& l = current.letters;
+    const std::size_t n = l.size();  // with the new letter
+    if (w.shown_size != shown.size() || w.keys_size != before ||
+        w.letters_size + 1 != n || c != k) {
+        return false;
+    }
+    // Without a tone every letter renders on its own; with one, its place may move.
+    if (current.tone != 0 || l.back().render(0) != k) return false;
+    // The spelling is judged only where it can reject the word.
+    if (!current.literal && !current.mark_undone && config.spell_check) return false;
+    // Normalization, which literal words skip, reaches back only to give "ưo" the horn of "ươ"
+    // once a letter follows it (the open "uơ" after h, th, kh is a short word).
+    if (!current.literal && l[n - 3].base == U'u' && l[n - 3].mark == letter::Horn &&
+        l[n - 2].base == U'o' && l[n - 2].mark == letter::NoMark) {
+        return false;
+    }
+    // The doubled-key rule acts only when neither the word shown nor the new text (shown and
+    // the key) is the raw keys before this one.
+    bool text_is_typed_before = false;  // shown + k == seed_text + keys before this one
+    if (before > 0) {
+        text_is_typed_before = w.shown_is_typed_but_last && keys[before - 1] == k;
+        if (same_key(keys[before - 1], k) && !w.shown_is_typed && !text_is_typed_before) {
+            return false;
+        }
+    } else if (shown.size() + 1 == seed_text.size()) {
+        return false;  // it would take a comparison to tell
+    }
+    undo_at = undo;
+    shown.push_back(k);
+    long_word_.shown_is_typed_but_last = text_is_typed_before;
+    long_word_.shown_size = shown.size();
+    long_word_.keys_size = keys.size();
+    long_word_.letters_size = n;
+    return true;
 }
 
 void apply(std::u32string& screen, Key key, const Output& out) {

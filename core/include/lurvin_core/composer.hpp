@@ -27,7 +27,9 @@ struct Composer {
     void undo_mark(char32_t key);
 
     // One raw key onto the composition (the key rules in full, the spelling guard excepted).
-    void apply(char32_t key, const config::Config& config);
+    // True when the key only added itself as a plain letter at the end: no other letter and
+    // not the tone changed.
+    bool apply(char32_t key, const config::Config& config);
 
     bool operator==(const Composer&) const = default;
 };

@@ -231,6 +231,22 @@ struct Engine {
     Engine word_copy() const;
 
 private:
+    // What a key of a long word (a key held down, a pasted identifier) needs to know of the
+    // word on screen, so that a key that only adds its letter neither renders nor compares the
+    // whole word again, and costs the same at any length. Learnt at the end of a key that took
+    // the full way, kept up by the keys that only add their letter, and forgotten by any other
+    // change of the word; the sizes it was learnt at guard against a change that forgot to.
+    struct LongWord {
+        bool known = false;  // `shown` is what `current` renders to, and the fields below hold
+        bool shown_is_typed = false;            // shown == seed_text + keys
+        bool shown_is_typed_but_last = false;   // shown == seed_text + keys but the last key
+        std::size_t shown_size = 0;
+        std::size_t keys_size = 0;
+        std::size_t letters_size = 0;
+    };
+    // Words shorter than this never use it (no syllable is that long).
+    static constexpr std::size_t kLongWord = 8;
+
     Output backspace();
     Output char_key(char32_t c);
     Output escape();
@@ -246,6 +262,14 @@ private:
     Output emit_typed(std::u32string_view text, char32_t key);  // emit with a key
     Output emit_deleted(std::u32string_view text);               // emit without one
     Output replace_shown(std::u32string_view text, std::size_t common);
+    // A key that only added its letter `k` to a long word, typed as `c`: shows it when the rest
+    // of the word renders as before; false, having changed nothing, where the full way must be
+    // taken.
+    bool add_letter_plainly(char32_t c, char32_t k, std::size_t before,
+                            const std::optional<std::size_t>& undo);
+    void learn_long_word();
+
+    LongWord long_word_;
 };
 
 struct HistoryEntry {
