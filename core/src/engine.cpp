@@ -561,21 +561,19 @@ Output Engine::char_key(char32_t c) {
         snapshot = Snapshot{count, Box<Engine>(std::move(backup))};
     }
     settle(judgement, undo, view(text));
-    Output out = emit_typed(view(text), c);
-    learn_long_word();
-    return out;
+    long_word_.known = false;
+    if (!spell_failed && current.letters.size() >= kLongWord) learn_long_word(view(text));
+    return emit_typed(view(text), c);
 }
 
-void Engine::learn_long_word() {
-    long_word_.known = false;
-    if (spell_failed || current.letters.size() < kLongWord) return;
+void Engine::learn_long_word(std::u32string_view text) {
     // After a key, what is shown is what the composition renders to unless the raw keys are
     // shown instead.
     long_word_.known = true;
-    long_word_.shown_is_typed = is_concat(shown, seed_text, keys);
+    long_word_.shown_is_typed = is_concat(text, seed_text, keys);
     long_word_.shown_is_typed_but_last =
-        !keys.empty() && is_concat(shown, seed_text, std::u32string_view(keys).substr(0, keys.size() - 1));
-    long_word_.shown_size = shown.size();
+        !keys.empty() && is_concat(text, seed_text, std::u32string_view(keys).substr(0, keys.size() - 1));
+    long_word_.shown_size = text.size();
     long_word_.keys_size = keys.size();
     long_word_.letters_size = current.letters.size();
 }

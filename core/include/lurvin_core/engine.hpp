@@ -267,7 +267,9 @@ private:
     // taken.
     bool add_letter_plainly(char32_t c, char32_t k, std::size_t before,
                             const std::optional<std::size_t>& undo);
-    void learn_long_word();
+    // After a key that went the full way and left the composition shown: `text` is about to be
+    // shown.
+    void learn_long_word(std::u32string_view text);
 
     LongWord long_word_;
 };
