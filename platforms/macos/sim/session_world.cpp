@@ -359,18 +359,18 @@ void Session::press(std::int64_t keycode, std::uint64_t flags) {
     key_up(keycode, flags);
 }
 
+std::optional<UsKey> us_key(char16_t c) {
+    for (const auto& k : kLayout) {
+        if (k.plain == c) return UsKey{k.code, false};
+        if (k.shifted == c) return UsKey{k.code, true};
+    }
+    return std::nullopt;
+}
+
 void Session::type(std::u16string_view text) {
     for (char16_t c : text) {
-        for (const auto& k : kLayout) {
-            if (k.plain == c && c >= 0x20) {
-                press(k.code);
-                break;
-            }
-            if (k.shifted == c && c >= 0x20) {
-                press(k.code, platform::flag::shift);
-                break;
-            }
-        }
+        const auto key = c >= 0x20 ? us_key(c) : std::nullopt;
+        if (key) press(key->code, key->shift ? platform::flag::shift : 0);
     }
 }
 
@@ -954,6 +954,7 @@ std::optional<platform::Image> Session::image_from_png(std::span<const std::uint
     if (image.pixel_width == 0 || image.pixel_height == 0) return std::nullopt;
     image.width = image.pixel_width;
     image.height = image.pixel_height;
+    image.png.assign(bytes.begin(), bytes.end());
     std::lock_guard lock(s_->mu);
     s_->images.push_back(image);
     return platform::Image{static_cast<std::uint32_t>(s_->images.size())};

@@ -8,7 +8,8 @@ namespace {
 bool is_high(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool is_low(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-constexpr std::int64_t kA = 0, kDelete = 51, kForwardDelete = 117, kLeft = 123, kRight = 124;
+constexpr std::int64_t kA = 0, kReturn = 36, kTab = 48, kDelete = 51, kForwardDelete = 117,
+                       kLeft = 123, kRight = 124;
 
 }  // namespace
 
@@ -82,6 +83,10 @@ void TextField::apply(const platform::Event& event) {
         } else {
             caret_ = anchor_ = has_selection ? std::max(anchor_, caret_) : step_right(caret_);
         }
+        return;
+    case kReturn:
+    case kTab:
+        if (options_.multiline) replace_selection(code == kReturn ? u"\n" : u"\t");
         return;
     default:
         break;

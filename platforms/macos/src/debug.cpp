@@ -171,6 +171,12 @@ void append_debug(std::string& out, char32_t c) {
 
 // ---- The log.
 
+std::string path(std::string_view home) {
+    std::string out(home);
+    for (const char* name : LOG_FOLDERS) (out += '/') += name;
+    return (out += '/') += LOG_FILE;
+}
+
 Log::Log(platform::Platform& platform, int fd) : platform_(platform), fd_(fd) {}
 
 std::unique_ptr<Log> Log::open(platform::Platform& platform, std::optional<std::string> home) {

@@ -1,10 +1,11 @@
 // `lurvin` on a machine without macOS: the input method runs as it would on a Mac, on a simulated
-// login session with one text editor in front. Each line read from standard input is typed into
-// the editor as keys of a US keyboard (printable ASCII only), and the editor's text is printed
-// after it. The program ends at the end of the input.
+// login session with a text editor and a few other applications. From a terminal, keys go in one
+// by one and the screen shows the session; otherwise each line read is typed followed by Return
+// and that line of the editor is printed. With --typetest, the self-test's verdicts are printed.
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -12,16 +13,15 @@
 #include <vector>
 
 #include "lurvin_app/app/app.hpp"
+#include "lurvin_app/console/console.hpp"
+#include "lurvin_app/console/front.hpp"
 #include "lurvin_app/debug.hpp"
 #include "lurvin_app/sim/session.hpp"
-#include "lurvin_core/text.hpp"
 #include "lurvin_prefs/process.hpp"
 
 namespace {
 
 using namespace lurvin_app;
-
-constexpr std::int32_t EDITOR = 500;
 
 // What the program may read of the environment, handed on to the simulated session.
 constexpr const char* PASSED_ON[] = {"HOME",
@@ -41,54 +41,56 @@ sim::Session::Options session_options() {
     return options;
 }
 
-std::string editor_text(sim::Session& session) {
-    const auto text = platform::from_utf16(session.field(EDITOR).text());
-    return text ? lurvin_core::text::to_utf8(*text) : std::string();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    const bool test = app::parse_args(args).on;
+    const bool keys = !test && ::isatty(STDIN_FILENO);
     app::tap::Statics statics;  // outlives the session's threads
     sim::Session session(session_options());
 
-    sim::AppSpec editor;
-    editor.pid = EDITOR;
-    editor.bundle_identifier = "com.example.TextEditor";
-    editor.name = "TextEditor";
-    editor.executable = "/Applications/TextEditor.app/Contents/MacOS/TextEditor";
-    session.add_app(editor);
+    console::add_apps(session);
     if (const auto exe = session.executable_path()) {
         const auto settings = exe->substr(0, exe->rfind('/') + 1) + "lurvin-settings";
         if (::access(settings.c_str(), X_OK) == 0) session.add_executable(settings);
     }
-    // No one can click an alert here: each is closed with its first button, and shown.
-    session.set_alert_answer([](const platform::Alert& alert) {
+    // Without a terminal no one can click an alert: each is closed with its first button, and
+    // shown. With one, the alert stays open on the screen until the user answers it.
+    session.set_alert_answer([keys](const platform::Alert& alert) -> std::optional<std::int32_t> {
+        if (keys) return std::nullopt;
         std::cerr << "[" << alert.message << "] " << alert.informative << "\n";
         return platform::alert_first_button;
     });
 
-    // The keyboard starts once start-up is done and the run loop runs.
-    std::thread keyboard;
+    // The front end starts once start-up is done and the run loop runs.
+    int test_status = 1;  // the test never ran
+    std::atomic<bool> front_done = false;
+    std::thread front;
     session.dispatch_async_main([&] {
-        keyboard = std::thread([&session] {
-            std::string line;
-            while (std::getline(std::cin, line)) {
-                session.type(std::u16string(line.begin(), line.end()));
-                std::cout << editor_text(session) << std::endl;
+        front = std::thread([&] {
+            if (test) {
+                const auto home = session.environment("HOME").value_or("");
+                test_status = console::typetest(session, debug::path(home), std::cout);
+            } else if (keys) {
+                console::interactive(session, STDIN_FILENO, STDOUT_FILENO);
+            } else {
+                console::lines(session, std::cin, std::cout, std::cerr);
             }
+            front_done = true;
             session.terminate();
         });
     });
     const int status = app::run(session, statics, args);
     statics.STOP_WATCH = true;
-    if (keyboard.joinable() && std::cin.eof()) keyboard.join();
+    // The terminal front end always comes back once the session has ended; the lines may still
+    // wait for standard input.
+    if (front.joinable() && (keys || test || front_done)) front.join();
     // As on the Mac, the process ends with its tap, watcher and log threads still running: they
     // must not see the session or the statics torn down under them. Only the log is finished,
     // so that no line already sent is lost.
     if (auto* log = debug::LOG.load(std::memory_order_acquire)) log->close();
     std::fflush(stdout);
     std::fflush(stderr);
-    ::_exit(status);
+    ::_exit(test ? test_status : status);
 }

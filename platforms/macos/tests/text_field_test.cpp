@@ -77,6 +77,18 @@ TEST(TextField, FirstCharacterOnlyApplicationsDropTheRest) {
     EXPECT_EQ(field.text(), u"ab\U0001F600");
 }
 
+TEST(TextField, ATextViewTakesReturnAndTab) {
+    FieldOptions options;
+    options.multiline = true;
+    TextField field(options);
+    field.set_text(u"ab", 1);
+    field.apply(key(36, 0, u"\r"));
+    field.apply(key(48, 0, u"\t"));
+    field.apply(key(53, 0, u"\x1b"));
+    EXPECT_EQ(field.text(), u"a\n\tb") << "Return is a line break, Tab a tab, Escape nothing";
+    EXPECT_EQ(field.caret(), 3u);
+}
+
 TEST(TextField, SelectionReportsLocationAndLength) {
     TextField field;
     field.set_text(u"abcd", 1);

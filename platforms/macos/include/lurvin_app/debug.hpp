@@ -91,6 +91,9 @@ void format_into(std::string& out, std::string_view pattern, const A& first, con
     format_into(out, pattern.substr(at + 2), rest...);
 }
 
+// The log file under a home folder: "Library/Logs/Lurvin/lurvin.log".
+std::string path(std::string_view home);
+
 // One log: its start instant, the channel of lines to the writer, and the screen logger.
 class Log {
 public:

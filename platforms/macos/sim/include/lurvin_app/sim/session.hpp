@@ -59,7 +59,18 @@ struct ImageState {
     std::uint32_t pixel_width = 0, pixel_height = 0;
     double width = 0, height = 0;
     bool is_template = false;
+    std::vector<std::uint8_t> png;  // the picture it was made from
 };
+
+// A key of the US (ANSI) layout and whether Shift is held to type it.
+struct UsKey {
+    std::int64_t code = 0;
+    bool shift = false;
+    bool operator==(const UsKey&) const = default;
+};
+// The key that types `c` on the US layout: printable ASCII and the control characters of
+// Return, Tab, Delete, Forward Delete, Escape and the Left and Right arrows; none for the rest.
+std::optional<UsKey> us_key(char16_t c);
 
 struct ChildState {
     std::string path;
@@ -111,7 +122,7 @@ public:
     void key_down(std::int64_t keycode, std::uint64_t flags = 0);
     void key_up(std::int64_t keycode, std::uint64_t flags = 0);
     void press(std::int64_t keycode, std::uint64_t flags = 0);
-    void type(std::u16string_view text);  // ASCII typed on the US layout; others are skipped
+    void type(std::u16string_view text);  // printable ASCII on the US layout; others skipped
     void modifier(std::int64_t keycode, bool down);  // 54..63, as a flags-changed event
     void mouse_down(std::uint32_t type = platform::event_type::left_mouse_down);
     void tap_disabled_by_system(bool by_timeout = true);

@@ -17,6 +17,8 @@ struct FieldOptions {
     // A key press that comes sooner than this after the previous one it took is lost: the
     // application lags behind and drops keys typed faster than it can follow.
     std::chrono::nanoseconds lag{0};
+    // A text view rather than a one-line field: Return starts a new line, Tab inserts a tab.
+    bool multiline = false;
 };
 
 class TextField {
@@ -33,8 +35,9 @@ public:
     const FieldOptions& options() const { return options_; }
 
     // One key press (key-up and other events do nothing): Delete (51), Forward Delete (117),
-    // Left and Right (123, 124) with and without Shift, Command+A, and any other key whose
-    // Unicode string holds printable text, which replaces the selection.
+    // Left and Right (123, 124) with and without Shift, Command+A, Return and Tab in a text
+    // view, and any other key whose Unicode string holds printable text, which replaces the
+    // selection.
     void apply(const platform::Event& event);
 
 private:

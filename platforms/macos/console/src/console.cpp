@@ -1,0 +1,234 @@
+#include "lurvin_app/console/console.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <istream>
+#include <ostream>
+#include <thread>
+
+#include "lurvin_app/console/front.hpp"
+#include "lurvin_app/debug.hpp"
+#include "lurvin_core/text.hpp"
+
+namespace lurvin_app::console {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view TEST_PREFIX = "TEST";
+constexpr std::string_view TEST_END = "TEST XONG: ";
+constexpr std::string_view TEST_STOPPED = "TEST DỪNG";
+constexpr std::string_view TEST_CANNOT_RUN = "TEST không chạy được";
+
+// ---- The terminal.
+
+constexpr std::string_view ENTER = "\x1b[?1049h\x1b[?25l";  // own screen, no cursor
+constexpr std::string_view LEAVE = "\x1b[?25h\x1b[?1049l";
+
+void write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const auto n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// A signal handler cannot be handed anything: what it needs to put the terminal back lives
+// here, set while the terminal is raw.
+struct Saved {
+    int fd = -1;
+    termios mode{};
+};
+Saved SAVED;
+constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+
+void put_back() {
+    if (SAVED.fd < 0) return;
+    ::tcsetattr(SAVED.fd, TCSANOW, &SAVED.mode);
+    (void)!::write(SAVED.fd, LEAVE.data(), LEAVE.size());
+}
+
+extern "C" void on_signal(int signal) {
+    put_back();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Raw keys and the front end's own screen for as long as it lives.
+class Raw {
+  public:
+    Raw(int in, int out) : out_(out) {
+        if (::tcgetattr(in, &SAVED.mode) != 0) return;
+        termios raw = SAVED.mode;
+        raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+        raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        SAVED.fd = in;
+        for (const int s : SIGNALS) std::signal(s, on_signal);
+        ::tcsetattr(in, TCSANOW, &raw);  // keys typed ahead are kept
+        write_all(out_, ENTER);
+    }
+    ~Raw() {
+        put_back();
+        SAVED.fd = -1;
+        for (const int s : SIGNALS) std::signal(s, SIG_DFL);
+    }
+    Raw(const Raw&) = delete;
+    Raw& operator=(const Raw&) = delete;
+
+  private:
+    int out_;
+};
+
+std::string frame(std::string_view screen) {
+    std::string out = "\x1b[H";
+    std::size_t start = 0;
+    while (start < screen.size()) {
+        const auto end = screen.find('\n', start);
+        out += screen.substr(start, end - start);
+        out += "\x1b[K\n";
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return out += "\x1b[J";
+}
+
+// ---- Lines.
+
+bool typeable(char32_t c) {
+    return c == U'\t' || (c >= 0x20 && c < 0x7F);
+}
+
+}  // namespace
+
+void interactive(sim::Session& session, int in, int out) {
+    const Raw raw(in, out);
+    State state;
+    std::string pending;
+    std::string shown;
+    while (!session.terminated()) {
+        pollfd p{in, POLLIN, 0};
+        // A lone Escape waits briefly for the rest of a sequence.
+        const int ready = ::poll(&p, 1, pending.empty() ? 50 : 30);
+        bool more = false;
+        if (ready > 0) {
+            char buffer[256];
+            const auto n = ::read(in, buffer, sizeof buffer);
+            if (n <= 0 && !(n < 0 && errno == EINTR)) {
+                session.terminate();  // the terminal is gone
+                break;
+            }
+            if (n > 0) pending.append(buffer, static_cast<std::size_t>(n));
+            more = n > 0;
+        }
+        while (!pending.empty()) {
+            const auto read = keys::decode(pending, !more);
+            if (read.kind == keys::Read::Kind::Incomplete) break;
+            pending.erase(0, read.used);
+            for (const auto& action : step(state, read, look(session))) perform(session, action);
+        }
+        auto screen = frame(render(look(session), state));
+        if (screen != shown) {
+            write_all(out, screen);
+            shown = std::move(screen);
+        }
+    }
+}
+
+void lines(sim::Session& session, std::istream& in, std::ostream& out, std::ostream& err) {
+    std::string line;
+    for (std::size_t number = 1; std::getline(in, line); ++number) {
+        if (line.ends_with('\r')) line.pop_back();
+        std::string left_out;
+        for (const char32_t c : lurvin_core::text::from_utf8(line)) {
+            const auto key = typeable(c) ? sim::us_key(static_cast<char16_t>(c)) : std::nullopt;
+            if (key) {
+                session.press(key->code, key->shift ? platform::flag::shift : 0);
+                continue;
+            }
+            const auto shown = "\"" + lurvin_core::text::to_utf8(c) + "\"";
+            if (left_out.find(shown) == std::string::npos) {
+                left_out += (left_out.empty() ? "" : ", ") + shown;
+            }
+        }
+        if (!left_out.empty()) {
+            err << "lurvin: line " << number << ": not on a US keyboard, not typed: " << left_out
+                << std::endl;
+        }
+        session.press(keys::code::Return);
+        const auto seen = look(session);
+        out << lurvin_core::text::to_utf8(line_before_caret(seen.text, seen.caret)) << std::endl;
+    }
+}
+
+std::string_view log_message(std::string_view line) {
+    const auto number = line.find_first_not_of(' ');
+    if (number == std::string_view::npos) return {};
+    const auto blank = line.find(' ', number);
+    return blank == std::string_view::npos ? std::string_view{} : line.substr(blank + 1);
+}
+
+void follow(TestProgress& progress, std::string_view message) {
+    if (message.starts_with(TEST_STOPPED)) progress.stopped = true;
+    if (message.starts_with(TEST_CANNOT_RUN)) {
+        progress.summary = "0 passed, 0 failed";
+        progress.status = 1;
+    }
+    if (!message.starts_with(TEST_END)) return;
+    // "TEST XONG: <passed> đúng, <failed> sai"
+    unsigned long counts[2] = {0, 0};
+    std::size_t at = TEST_END.size();
+    for (auto& count : counts) {
+        at = message.find_first_of("0123456789", at);
+        if (at == std::string_view::npos) break;
+        while (at < message.size() && message[at] >= '0' && message[at] <= '9') {
+            count = count * 10 + static_cast<unsigned long>(message[at++] - '0');
+        }
+    }
+    progress.summary =
+        std::to_string(counts[0]) + " passed, " + std::to_string(counts[1]) + " failed";
+    progress.status = counts[1] > 0 || progress.stopped ? 1 : 0;
+}
+
+int typetest(sim::Session& session, const std::string& log, std::ostream& out) {
+    if (!debug::LOG.load(std::memory_order_acquire)) {
+        out << "The self-test writes its verdicts to the debug log, which could not be opened: "
+            << log << "\n0 passed, 0 failed" << std::endl;
+        return 1;
+    }
+    const int fd = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        out << "Cannot read the debug log " << log << "\n0 passed, 0 failed" << std::endl;
+        return 1;
+    }
+    TestProgress progress;
+    std::string pending;
+    while (!progress.status && !session.terminated()) {
+        char buffer[4096];
+        const auto n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            std::this_thread::sleep_for(50ms);
+            continue;
+        }
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (auto end = pending.find('\n'); end != std::string::npos && !progress.status;
+             end = pending.find('\n')) {
+            const auto message = log_message(std::string_view(pending).substr(0, end));
+            if (message.starts_with(TEST_PREFIX)) out << message << std::endl;
+            follow(progress, message);
+            pending.erase(0, end + 1);
+        }
+    }
+    ::close(fd);
+    out << (progress.summary.empty() ? "0 passed, 0 failed" : progress.summary) << std::endl;
+    return progress.status.value_or(1);
+}
+
+}  // namespace lurvin_app::console

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "lurvin_app/console/console.hpp"
+#include "lurvin_app/console/front.hpp"
+
+namespace lurvin_app::console {
+namespace {
+
+using K = Action::Kind;
+namespace code = keys::code;
+
+// The terminal's bytes, key by key, through the front end; every action in order.
+std::vector<Action> drive(State& state, std::string_view bytes, const Seen& seen) {
+    std::vector<Action> out;
+    while (!bytes.empty()) {
+        const auto read = keys::decode(bytes, true);
+        bytes.remove_prefix(read.used);
+        for (const auto& a : step(state, read, seen)) out.push_back(a);
+    }
+    return out;
+}
+
+Action press(std::int64_t key_code, std::uint64_t modifiers = 0) {
+    Action a;
+    a.key = {key_code, false, modifiers};
+    return a;
+}
+Action with_code(K kind, std::int64_t key_code) {
+    Action a;
+    a.kind = kind;
+    a.code = key_code;
+    return a;
+}
+Action with(K kind, int value) {
+    Action a;
+    a.kind = kind;
+    if (kind == K::Click) a.move = value;
+    if (kind == K::Front) a.pid = value;
+    if (kind == K::Choose) a.item = static_cast<std::uint32_t>(value);
+    if (kind == K::Answer) a.response = value;
+    return a;
+}
+
+Seen editor() {
+    Seen seen;
+    seen.front = EDITOR;
+    seen.text = U"xin chào\nViệt";
+    seen.caret = 12;
+    seen.picture = "V";
+    seen.tooltip = "Lurvin: Tiếng Việt (Telex)";
+    seen.menu = {
+        {1, 0, "Tiếng Việt", true, true, false},  {2, 0, "Tiếng Anh", false, true, false},
+        {3, 0, "Chuyển nhanh: Control+Shift", false, false, false},
+        {4, 0, "", false, false, true},           {5, 0, "Kiểu gõ", false, false, false},
+        {6, 1, "Telex", true, true, false},       {7, 1, "VNI", false, true, false},
+        {8, 0, "Bảng mã", false, false, false},   {9, 1, "Unicode", true, true, false},
+        {10, 0, "Thoát Lurvin", false, true, false},
+    };
+    return seen;
+}
+
+struct StepCase {
+    const char* name;
+    std::string_view bytes;
+    std::vector<Action> actions;
+};
+
+TEST(Front, KeysBecomeKeyboardAndMouseActions) {
+    const std::vector<StepCase> cases = {
+        {"a letter is typed", "t", {press(17)}},
+        {"Control+Shift pressed and let go alone", "\x1d^$\x1d",
+         {with_code(K::Hold, code::Control), with_code(K::Hold, code::Shift),
+          with_code(K::Release, code::Shift), with_code(K::Release, code::Control)}},
+        {"Command held for one key", "\x1d@a",
+         {with_code(K::Hold, code::Command), press(0), with_code(K::Release, code::Command)}},
+        {"a held modifier goes with a key the front end would take", "\x1d~m",
+         {with_code(K::Hold, code::Option), press(46), with_code(K::Release, code::Option)}},
+        {"the menu: second choosable item", "\x1dm\x1b[B\r", {with(K::Choose, 2)}},
+        {"the menu skips what cannot be chosen", "\x1dm\x1b[B\x1b[B\r", {with(K::Choose, 6)}},
+        {"the menu stops at its end", "\x1dm\x1b[A\r", {with(K::Choose, 1)}},
+        {"Control+] closes the menu; typing goes on", "\x1dm\x1dx", {press(7)}},
+        {"a click at the caret", "\x1d" "c", {with(K::Click, 0)}},
+        {"a click left of the caret", "\x1d\x1b[D", {with(K::Click, -1)}},
+        {"the next application", "\x1d" "a", {with(K::Front, APPS[1].pid)}},
+        {"an unknown key after Control+] does nothing", "\x1dzx", {press(7)}},
+        {"a character no key types", "ệ", {}},
+        {"Control+C", "\x03", {with(K::Quit, 0)}},
+    };
+    for (const auto& c : cases) {
+        State state;
+        EXPECT_EQ(drive(state, c.bytes, editor()), c.actions) << c.name;
+    }
+}
+
+TEST(Front, AnOpenAlertTakesTheKeys) {
+    auto seen = editor();
+    seen.alert = platform::Alert{"Lurvin đang chạy rồi", "", {"Mở", "Để sau"}};
+    State state;
+    EXPECT_TRUE(drive(state, "x", seen).empty());
+    EXPECT_NE(state.notice, "") << "the user is told how to answer";
+    EXPECT_EQ(drive(state, "3", seen), std::vector<Action>{}) << "there is no third button";
+    EXPECT_EQ(drive(state, "2", seen), std::vector{with(K::Answer, platform::alert_first_button + 1)});
+    EXPECT_EQ(drive(state, "\r", seen), std::vector{with(K::Answer, platform::alert_first_button)});
+}
+
+TEST(Front, TheScreenShowsTheSession) {
+    State state;
+    auto seen = editor();
+    const auto typing = render(seen, state);
+    for (const char* part : {"[V] Lurvin: Tiếng Việt (Telex)", "Kiểu gõ: Telex", "Bảng mã: Unicode",
+                             "TextEditor (com.example.TextEditor)", "│ xin chào\n",
+                             "│ Việ\u258Ft\n", "Ctrl+] then: m menu"}) {
+        EXPECT_NE(typing.find(part), std::string::npos) << part << " in\n" << typing;
+    }
+    EXPECT_EQ(typing.find("Thoát Lurvin"), std::string::npos) << "the menu is closed";
+
+    (void)drive(state, "\x1dm\x1b[B", seen);
+    const auto menu = render(seen, state);
+    for (const char* row : {"\n  \u2713 Tiếng Việt\n", "\n>   Tiếng Anh\n", "\n      \u2713 Telex\n"}) {
+        EXPECT_NE(menu.find(row), std::string::npos) << row << " in\n" << menu;
+    }
+
+    (void)drive(state, "\x1b", seen);
+    EXPECT_EQ(render(seen, state), typing) << "Escape closes the menu";
+
+    seen.alert = platform::Alert{"Chưa cấp quyền", "Mở Cài đặt Hệ thống", {"Mở", "Để sau"}};
+    seen.text = U"a\x9B\tb";
+    seen.caret = 0;
+    const auto alert = render(seen, state);
+    for (const char* part : {"Alert: Chưa cấp quyền", "Mở Cài đặt Hệ thống",
+                             "[Return] Mở  [2] Để sau", "│ \u258Fa<9B>\u21E5b"}) {
+        EXPECT_NE(alert.find(part), std::string::npos) << part << " in\n" << alert;
+    }
+}
+
+TEST(Front, TheLineJustTyped) {
+    EXPECT_EQ(line_before_caret(U"một\nhai\n", 8), U"hai");
+    EXPECT_EQ(line_before_caret(U"một\n", 4), U"một");
+    EXPECT_EQ(line_before_caret(U"một\nhai\n", 4), U"một") << "the caret's line decides";
+    EXPECT_EQ(line_before_caret(U"", 0), U"");
+}
+
+TEST(Front, TheSelfTestIsFollowedThroughItsLog) {
+    EXPECT_EQ(log_message("    1234 TEST đúng"), "TEST đúng");
+    EXPECT_EQ(log_message("123456789 TEST XONG: 1 đúng, 0 sai"), "TEST XONG: 1 đúng, 0 sai");
+
+    struct Run {
+        const char* name;
+        std::vector<std::string_view> messages;
+        std::optional<int> status;
+        std::string summary;
+    };
+    const std::vector<Run> runs = {
+        {"all passed", {"TEST đúng", "TEST XONG: 12 đúng, 0 sai"}, 0, "12 passed, 0 failed"},
+        {"one failed", {"TEST SAI [chậm] cần \"a\", ra \"b\"", "TEST XONG: 11 đúng, 1 sai"}, 1,
+         "11 passed, 1 failed"},
+        {"stopped early", {"TEST DỪNG: ứng dụng khác đang ở trước", "TEST XONG: 0 đúng, 0 sai"}, 1,
+         "0 passed, 0 failed"},
+        {"could not run", {"TEST không chạy được: chưa có quyền Trợ năng"}, 1, "0 passed, 0 failed"},
+        {"still running", {"TEST bắt đầu, gõ vào cửa sổ của Lurvin"}, std::nullopt, ""},
+    };
+    for (const auto& run : runs) {
+        TestProgress progress;
+        for (const auto m : run.messages) follow(progress, m);
+        EXPECT_EQ(progress.status, run.status) << run.name;
+        EXPECT_EQ(progress.summary, run.summary) << run.name;
+    }
+}
+
+}  // namespace
+}  // namespace lurvin_app::console
