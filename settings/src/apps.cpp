@@ -1,13 +1,13 @@
 #include "lurvin_settings/apps.hpp"
 
 #include <imgui.h>
-#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <tuple>
 
 #include "lurvin_core/text.hpp"
 #include "lurvin_core/unicode.hpp"
+#include "lurvin_settings/text_box.hpp"
 #include "lurvin_settings/widgets.hpp"
 
 namespace lurvin_settings::apps {
@@ -139,8 +139,8 @@ void add_row(SettingsApp& app) {
         w::place(width, ImGui::GetFontSize() + 16);
         ImGui::SetNextItemWidth(width);
         // Enter ends the editing of a one-line field: the field loses focus with it.
-        submit = ImGui::InputTextWithHint("##app-id", "mã ứng dụng (vd. com.apple.Terminal)",
-                                          &app.app_input, ImGuiInputTextFlags_EnterReturnsTrue);
+        submit = text_box::line("##app-id", app.app_input, "mã ứng dụng (vd. com.apple.Terminal)",
+                                ImGuiInputTextFlags_EnterReturnsTrue);
         ImGui::PopStyleVar();
         ImGui::PopFont();
         submit |= w::primary_button("Thêm").clicked;

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "lurvin_core/text.hpp"
+#include "lurvin_settings/text_box.hpp"
 #include "lurvin_settings/widgets.hpp"
-#include "text_box.hpp"
 
 namespace lurvin_settings::convert {
 

@@ -1,7 +1,6 @@
 // The feedback page: the form, the preview of what goes with it, the send button and what
 // became of the last submission.
 #include <imgui.h>
-#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -14,6 +13,7 @@
 #include "lurvin_settings/lib.hpp"
 #include "lurvin_settings/link.hpp"
 #include "lurvin_settings/shell.hpp"
+#include "lurvin_settings/text_box.hpp"
 #include "lurvin_settings/widgets.hpp"
 
 namespace lurvin_settings::feedback {
@@ -51,8 +51,8 @@ void body_editor(Form& form) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float height = ImGui::GetTextLineHeight() * 6 + 16;
     std::size_t limit = BODY_LIMIT;
-    ImGui::InputTextMultiline("##body", &form.body, ImVec2(-FLT_MIN, height),
-                              ImGuiInputTextFlags_CallbackEdit, refuse_beyond_limit, &limit);
+    text_box::multiline("##body", form.body, ImVec2(-FLT_MIN, height),
+                        ImGuiInputTextFlags_CallbackEdit, refuse_beyond_limit, &limit);
     if (form.body.empty()) {
         // The multi-line field has no hint of its own.
         const std::string_view hint = body_hint(form.kind);
@@ -166,9 +166,9 @@ bool input(std::string& text, std::string_view hint, std::size_t limit) {
     ImGui::SetNextItemWidth(-FLT_MIN);
     const std::string hint_text(hint);
     ImGui::PushID(&text);
-    const bool changed = ImGui::InputTextWithHint("##input", hint_text.c_str(), &text,
-                                                  ImGuiInputTextFlags_CallbackEdit,
-                                                  refuse_beyond_limit, &limit);
+    const bool changed = text_box::line("##input", text, hint_text.c_str(),
+                                        ImGuiInputTextFlags_CallbackEdit, refuse_beyond_limit,
+                                        &limit);
     ImGui::PopID();
     ImGui::PopStyleVar();
     ImGui::PopFont();

@@ -1,7 +1,6 @@
 #include "lurvin_settings/pages.hpp"
 
 #include <imgui.h>
-#include <imgui_stdlib.h>
 
 #include <algorithm>
 
@@ -11,6 +10,7 @@
 #include "lurvin_settings/convert.hpp"
 #include "lurvin_settings/legal.hpp"
 #include "lurvin_settings/shortcuts.hpp"
+#include "lurvin_settings/text_box.hpp"
 #include "lurvin_settings/widgets.hpp"
 
 namespace lurvin_settings::pages {
@@ -188,9 +188,8 @@ void playground(SettingsApp& app) {
     ImGui::PushFont(theme::font(Family::Proportional, 14));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12, 10));
     ImGui::SetNextItemWidth(-FLT_MIN);
-    ImGui::InputTextWithHint("##playground",
-                             vni ? "ví dụ: ngu7o7i2 Vie6t5 Nam" : "ví dụ: nguwowif Vieetj Nam",
-                             &app.playground_input);
+    text_box::line("##playground", app.playground_input,
+                   vni ? "ví dụ: ngu7o7i2 Vie6t5 Nam" : "ví dụ: nguwowif Vieetj Nam");
     ImGui::PopStyleVar();
     ImGui::PopFont();
     w::space(8);

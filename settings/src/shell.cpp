@@ -12,6 +12,8 @@
 #include <cstring>
 #include <utility>
 
+#include "lurvin_settings/text_box.hpp"
+
 namespace lurvin_settings::shell {
 
 namespace {
@@ -42,6 +44,13 @@ void on_scroll(GLFWwindow*, double, double) { INPUT = true; }
 void on_focus(GLFWwindow*, int) { INPUT = true; }
 void on_enter(GLFWwindow*, int) { INPUT = true; }
 void on_size(GLFWwindow*, int, int) { INPUT = true; }
+
+// In place of ImGui's own: a character beyond what ImGui holds goes in as the placeholder the
+// text fields use for it.
+void on_char(GLFWwindow*, unsigned int c) {
+    INPUT = true;
+    ImGui::GetIO().AddInputCharacter(text_box::placeholders().to_field(static_cast<char32_t>(c)));
+}
 
 Image read_framebuffer(GLFWwindow* window) {
     Image image;
@@ -112,6 +121,8 @@ std::optional<std::string> run(const WindowOptions& options, const std::function
     ImGui::GetIO().LogFilename = nullptr;
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL3_Init(glsl);
+    glfwSetCharCallback(window, on_char);
+    text_box::install();
     RUNNING = true;
 
     FrameFn frame = create();

@@ -1,7 +1,6 @@
 #include "lurvin_settings/shortcuts.hpp"
 
 #include <imgui.h>
-#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -13,8 +12,8 @@
 #include "lurvin_prefs/macros.hpp"
 #include "lurvin_prefs/settings.hpp"
 #include "lurvin_settings/pages.hpp"
+#include "lurvin_settings/text_box.hpp"
 #include "lurvin_settings/widgets.hpp"
-#include "text_box.hpp"
 
 namespace lurvin_settings::shortcuts {
 
@@ -213,7 +212,7 @@ bool input(const char* id, std::string& value, const char* hint, float width) {
     const float shown = width == FLT_MAX || width <= 0 ? std::max(0.f, w::available_width()) : width;
     w::place(shown, ImGui::GetFontSize() + 16);
     ImGui::SetNextItemWidth(shown);
-    const bool changed = ImGui::InputTextWithHint(id, hint, &value);
+    const bool changed = text_box::line(id, value, hint);
     ImGui::PopStyleVar();
     ImGui::PopFont();
     return changed;

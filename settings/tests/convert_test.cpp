@@ -103,3 +103,18 @@ TEST_F(PageGui, CopyingTheResultAndWhatHidesTheNote) {
     EXPECT_EQ(app.convert_to, Charset::Tcvn3);
     EXPECT_FALSE(app.convert_copied);
 }
+
+TEST_F(PageGui, TypingIntoTheConverterKeepsCharactersBeyondTheBasicPlane) {
+    body = convert::page;
+    app.convert_input = "Vieät 🎉";
+    frame();
+    ImGuiID box = 0;
+    gui.frame([&] { box = ImGui::GetID("##convert-input"); });
+    const auto at = find(box, 300, 100, 1200);
+    ASSERT_TRUE(at) << "no text box";
+    click(300, *at + 10);
+    press(ImGuiKey_End);
+    type("!");
+    EXPECT_EQ(app.convert_input, "Vieät 🎉!");
+    EXPECT_EQ(convert::run(app.convert_input, Charset::Vni, Charset::Unicode), "Việt 🎉!");
+}

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "lurvin_settings/text_box.hpp"
 #include "lurvin_settings/theme.hpp"
 
 struct HeadlessGui {
@@ -18,6 +19,7 @@ struct HeadlessGui {
         io.DisplaySize = ImVec2(940, 660);
         io.DeltaTime = 1.f / 60;
         lurvin_settings::theme::install();
+        lurvin_settings::text_box::install();
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);

@@ -83,6 +83,23 @@ struct PageGui : ::testing::Test {
         return id;
     }
 
+    // A key pressed and released, as the platform backend reports it.
+    void press(ImGuiKey_ key, bool ctrl = false) {
+        ImGuiIO& io = ImGui::GetIO();
+        const int code = 256 + key;
+        io.KeyMap[key] = code;
+        io.KeyCtrl = ctrl;
+        io.KeysDown[code] = true;
+        frame();
+        io.KeysDown[code] = false;
+        io.KeyCtrl = false;
+        frame();
+    }
+    void type(const char* text) {
+        ImGui::GetIO().AddInputCharactersUTF8(text);
+        frame();
+    }
+
     void click(float x, float y) {
         gui.pointer(x, y, false);
         frame();

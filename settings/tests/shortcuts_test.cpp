@@ -279,45 +279,72 @@ TEST_F(PageGui, DeleteAndAddAPastedListFromThePage) {
     EXPECT_EQ(app.settings.config.macros.size(), 2u);
 }
 
-TEST_F(PageGui, EnterInThePhraseFieldSavesAndInTheAbbreviationFieldDoesNot) {
-    body = sc::page;
-    ImGuiIO& io = ImGui::GetIO();
-    constexpr int ENTER = 257;
-    io.KeyMap[ImGuiKey_Enter] = ENTER;
-    auto type = [&](float x, float y, const char* text) {
-        click(x, y);
-        io.AddInputCharactersUTF8(text);
+// The page with its add/edit form found on screen.
+struct FormPage : PageGui {
+    static constexpr float KEY_X = 8 + 18 + 40, PHRASE_X = 8 + 18 + 150 + 60;
+
+    FormPage() { body = sc::page; }
+
+    // The y of the form: the first row of fields below the switch card.
+    std::optional<float> form_row() {
         frame();
-    };
-    auto press_enter = [&] {
-        io.KeysDown[ENTER] = true;
-        frame();
-        io.KeysDown[ENTER] = false;
-        frame();
-    };
-    frame();
-    // The form is the first row of fields below the switch card.
-    const float key_x = 8 + 18 + 40, phrase_x = 8 + 18 + 150 + 60;
-    std::optional<float> row;
-    for (float y = 100; y < 400 && !row; y += 3) {
-        gui.pointer(key_x, y, false);
-        frame();
-        if (ImGui::GetCurrentContext()->HoveredId != 0) {
-            gui.pointer(phrase_x, y, false);
+        for (float y = 100; y < 400; y += 3) {
+            gui.pointer(KEY_X, y, false);
             frame();
-            if (ImGui::GetCurrentContext()->HoveredId != 0) row = y + 6;
+            if (ImGui::GetCurrentContext()->HoveredId == 0) continue;
+            gui.pointer(PHRASE_X, y, false);
+            frame();
+            if (ImGui::GetCurrentContext()->HoveredId != 0) return y + 6;
         }
+        return std::nullopt;
     }
+};
+
+TEST_F(FormPage, EnterInThePhraseFieldSavesAndInTheAbbreviationFieldDoesNot) {
+    const auto row = form_row();
     ASSERT_TRUE(row) << "no form found";
-    type(key_x, *row, "VN");
-    press_enter();
+    click(KEY_X, *row);
+    type("VN");
+    press(ImGuiKey_Enter);
     EXPECT_EQ(app.macro_key, "VN");
     EXPECT_FALSE(app.macro_status) << "Enter in the abbreviation field submits nothing";
-    type(phrase_x, *row, "Việt Nam");
-    press_enter();
+    click(PHRASE_X, *row);
+    type("Việt Nam");
+    press(ImGuiKey_Enter);
     EXPECT_EQ(app.macro_status, StatusLine({true, "Đã thêm \"vn\"."}));
     EXPECT_TRUE(app.macro_key.empty() && app.macro_phrase.empty());
     EXPECT_EQ(app.settings.config.macros.size(), 1u);
+}
+
+// ImGui holds 16-bit characters only: without the placeholders an edited field gives back
+// U+FFFD for every emoji in it.
+TEST_F(FormPage, EditingAPhraseKeepsCharactersBeyondTheBasicPlane) {
+    app.settings.config.macros = table_of({{U"vui", U"Tiệc 🎉 vui"}});
+    const auto row = form_row();
+    ASSERT_TRUE(row) << "no form found";
+    const float right = 940 - 8 - 18 - 20;
+    const auto edit = find(button_id("Sửa", 1), right - 60, *row, 900);
+    ASSERT_TRUE(edit) << "no Sửa on the entry";
+    click(right - 60, *edit);
+    EXPECT_EQ(app.macro_phrase, "Tiệc 🎉 vui");
+
+    click(PHRASE_X, *row);
+    press(ImGuiKey_End);
+    type("!");
+    press(ImGuiKey_Enter);
+    EXPECT_EQ(app.macro_status, StatusLine({true, "Đã sửa \"vui\"."}));
+    EXPECT_EQ(phrase_of(app.settings.config.macros, U"vui"), "Tiệc 🎉 vui!");
+
+    // The clipboard of a field: a pasted emoji stays one, a copy hands it back as it was.
+    ImGui::SetClipboardText("😀");
+    click(PHRASE_X, *row);
+    type("x");
+    press(ImGuiKey_V, true);
+    EXPECT_EQ(app.macro_phrase, "x😀");
+    press(ImGuiKey_A, true);
+    press(ImGuiKey_C, true);
+    click(5, 5);  // out of the field: the clipboard is read as another program would
+    EXPECT_STREQ(ImGui::GetClipboardText(), "x😀");
 }
 
 TEST_F(PageGui, ASearchThatMatchesNothingCanStillBeCleared) {
