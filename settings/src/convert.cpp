@@ -87,8 +87,11 @@ void result_card(SettingsApp& app, const std::string& result) {
             ImGui::SetClipboardText(result.c_str());
             app.convert_copied = true;
         }
+        // Beside the button, wrapping in the width that is left there.
         if (app.convert_copied)
-            w::muted("Đã sao chép. Dán vào văn bản rồi đổi sang font hợp với bảng mã đích.");
+            w::column([] {
+                w::muted("Đã sao chép. Dán vào văn bản rồi đổi sang font hợp với bảng mã đích.");
+            });
     });
 }
 

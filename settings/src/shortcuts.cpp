@@ -1,6 +1,7 @@
 #include "lurvin_settings/shortcuts.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -148,12 +149,16 @@ Status remove(Macros& table, const std::u32string& key) {
     return {true, "Đã xoá " + quoted(key) + "."};
 }
 
-bool matches(const Pair& entry, std::string_view search) {
-    const std::u32string filter = lurvin_core::unicode::to_lower(trim(text::from_utf8(search)));
-    if (filter.empty()) return true;
-    return entry.key.find(filter) != std::u32string::npos ||
-           lurvin_core::unicode::to_lower(entry.text).find(filter) != std::u32string::npos;
+Filter::Filter(std::string_view search)
+    : lower_(lurvin_core::unicode::to_lower(trim(text::from_utf8(search)))) {}
+
+bool Filter::matches(const Pair& entry) const {
+    if (lower_.empty()) return true;
+    return entry.key.find(lower_) != std::u32string::npos ||
+           lurvin_core::unicode::to_lower(entry.text).find(lower_) != std::u32string::npos;
 }
+
+bool matches(const Pair& entry, std::string_view search) { return Filter(search).matches(entry); }
 
 // --- Copy and the file ------------------------------------------------------------------
 
@@ -261,6 +266,16 @@ void add_form(SettingsApp& app) {
     status_line(app.macro_status);
 }
 
+// The height each shown row (with the divider above it) took when it was last drawn. Rows out
+// of sight are not drawn, only stepped over by this height; one never drawn is taken to be as
+// high as the last row drawn. Only the GUI thread draws.
+struct RowHeights {
+    std::vector<float> of;
+    float usual = 0;
+    float width = 0;
+};
+RowHeights ROWS;
+
 void list(SettingsApp& app) {
     Macros& table = app.settings.config.macros;
     if (table.empty()) {
@@ -274,13 +289,25 @@ void list(SettingsApp& app) {
         w::space(6);
     }
     std::optional<Pair> edit, drop;
-    bool any = false;
-    std::size_t index = 0;
+    const Filter filter(app.macro_search);
+    const ImRect visible = ImGui::GetCurrentWindow()->ClipRect;
+    const float width = w::available_width();
+    if (ROWS.width != width) ROWS = RowHeights{{}, 0, width};  // wrapping changes with the width
+    std::size_t shown = 0, index = 0;
     for (const Pair& entry : table.pairs()) {
         ++index;
-        if (!matches(entry, app.macro_search)) continue;
-        if (any) separator();
-        any = true;
+        if (!filter.matches(entry)) continue;
+        if (ROWS.of.size() <= shown) ROWS.of.resize(shown + 1, 0);
+        float& height = ROWS.of[shown];
+        const float top = ImGui::GetCursorScreenPos().y;
+        const float guess = height > 0 ? height : ROWS.usual;
+        if (guess > 0 && (top + guess < visible.Min.y || top > visible.Max.y)) {
+            w::space(guess);
+            ++shown;
+            continue;
+        }
+        if (shown > 0) separator();
+        ++shown;
         ImGui::PushID(static_cast<int>(index));
         w::split_row(
             150,
@@ -299,8 +326,11 @@ void list(SettingsApp& app) {
                 if (w::secondary_button("Sửa").clicked) edit = entry;
             });
         ImGui::PopID();
+        // From the top of this row to the top of the next, as the layout will step it.
+        height = ImGui::GetCursorScreenPos().y - top;
+        ROWS.usual = height;
     }
-    if (!any) w::muted("Không có mục nào khớp.");
+    if (shown == 0) w::muted("Không có mục nào khớp.");
     if (edit) app.macro_status = edit_request(*edit, app.macro_key, app.macro_phrase);
     if (drop) app.macro_status = remove(table, drop->key);
 }

@@ -429,12 +429,34 @@ Response toggle(bool& on, float scale) {
     return r;
 }
 
+namespace {
+
+constexpr float STATUS_SIZE = 12.5f, DOT_CELL = 10;
+
+// The text of a status line starts this far below the row's top, so that its first line is
+// centred on the dot.
+float status_text_top() {
+    return (INTERACTION_HEIGHT - text_size("A", Family::Proportional, STATUS_SIZE).y) / 2;
+}
+
+}  // namespace
+
 void status_dot(Rgba colour, std::string_view text) {
+    // A message names its fix at the end: the text wraps beside the dot rather than run on.
     row([&] {
-        const ImRect cell = allocate(ImVec2(10, 18));
+        const ImRect cell = allocate(ImVec2(DOT_CELL, 18));
         draw()->AddCircleFilled(cell.GetCenter(), 4.5f, col(colour), 16);
-        label(text, Family::Proportional, 12.5f, theme::colour(Palette::text));
+        column([&] {
+            space(status_text_top());
+            label(text, Family::Proportional, STATUS_SIZE, theme::colour(Palette::text));
+        });
     });
+}
+
+float status_height(std::string_view text, float width) {
+    const float wrap = std::max(1.f, width - DOT_CELL - ImGui::GetStyle().ItemSpacing.x);
+    const float text_height = text_size(text, Family::Proportional, STATUS_SIZE, wrap).y;
+    return std::max(INTERACTION_HEIGHT, status_text_top() + text_height);
 }
 
 void status_dot(Palette colour, std::string_view text) { status_dot(theme::colour(colour), text); }

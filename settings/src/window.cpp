@@ -75,19 +75,30 @@ void nav_row(SettingsApp& app, const PageInfo& entry) {
             13.5f, ink);
 }
 
-// Laid out from the bottom up: the first line is the lowest.
+// Stands at the bottom of the panel, the first line lowest, as long as it fits below the
+// navigation; otherwise it follows the navigation and the sidebar scrolls, so that it never
+// covers a row.
 void footer(const SettingsApp& app, double now) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const float x = window->WorkRect.Min.x;
-    float y = window->WorkRect.Max.y - 6;
+    const float width = window->WorkRect.GetWidth();
+    const float navigation_end = window->DC.CursorPos.y;
     const std::string version = "Phiên bản " + std::string(VERSION);
-    y -= text_size(version, Family::Proportional, 11.5f).y;
-    text_at(window->DrawList, ImVec2(x, y), version, Family::Proportional, 11.5f, col(Palette::muted));
-    for (const auto& line : frame::footer(app, now)) {
-        y -= 4 + 6 + 28;
+    const float version_height = text_size(version, Family::Proportional, 11.5f).y;
+    const auto lines = frame::footer(app, now);
+    constexpr float GAP = 4 + 6;  // the spacing between rows and the space below each line
+    float height = 6 + version_height;
+    for (const auto& line : lines) height += GAP + w::status_height(line.text, width);
+    const bool fits = window->WorkRect.Max.y - height >= navigation_end + window->Scroll.y;
+    float y = fits ? window->WorkRect.Max.y - height : navigation_end;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
         ImGui::SetCursorScreenPos(ImVec2(x, y));
-        w::status_dot(line.colour, line.text);
+        w::status_dot(line->colour, line->text);
+        y += w::status_height(line->text, width) + GAP;
     }
+    text_at(window->DrawList, ImVec2(x, y), version, Family::Proportional, 11.5f, col(Palette::muted));
+    ImGui::SetCursorScreenPos(ImVec2(x, y + version_height + 6));
+    ImGui::Dummy(ImVec2(0, 0));
 }
 
 void sidebar(SettingsApp& app, double now) {

@@ -1,4 +1,5 @@
 #include "lurvin_settings/pages.hpp"
+#include "lurvin_settings/frame.hpp"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,25 @@ TEST_F(Window, SidebarRowsChangeThePage) {
     click(100, rows[0]);
     EXPECT_EQ(app.page, Page::Overview);
     EXPECT_EQ(saves, 0);
+}
+
+TEST_F(Window, AtTheMinimumSizeTheFooterStaysOffTheNavigation) {
+    ImGui::GetIO().DisplaySize = ImVec2(820, 600);
+    app.update_state.kind = updater::UpdateState::Kind::Available;
+    app.saved_at = 0;
+    now = 0;
+    frame();
+    frame();
+    ASSERT_EQ(lurvin_settings::frame::footer(app, now).size(), 3u);
+    const auto rows = controls_along(100, 40, 600);
+    ASSERT_EQ(rows.size(), PAGES.size()) << "a navigation row cannot be reached";
+    app.saved_at = now;
+    frame();
+    const ImGuiWindow* sidebar = ImGui::FindWindowByName("##sidebar");
+    ASSERT_TRUE(sidebar);
+    // Three lines at least 28 high each, below the last row, within the scrolled content.
+    EXPECT_GE(sidebar->ContentSize.y + 18, rows.back() + 31.f / 2 + 3 * 28)
+        << "the footer lies over the navigation";
 }
 
 TEST_F(Window, ReleaseAnswersAreTakenWhateverPageIsShown) {

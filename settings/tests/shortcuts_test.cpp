@@ -358,3 +358,30 @@ TEST_F(PageGui, ASearchThatMatchesNothingCanStillBeCleared) {
     frame();
     EXPECT_TRUE(find(field, 300, 0, 900)) << "a filter that is set keeps its field";
 }
+
+// A long table costs only the rows in sight, and its end can still be scrolled to.
+TEST_F(PageGui, ALongTableDrawsOnlyTheRowsInSight) {
+    auto vertices_with = [&](std::size_t entries) {
+        Macros table;
+        for (std::size_t i = 0; i < entries; ++i)
+            table.insert({static_cast<char32_t>(U'a' + i / 676), static_cast<char32_t>(U'a' + i / 26 % 26),
+                          static_cast<char32_t>(U'a' + i % 26)},
+                         U"cụm từ");
+        app.settings.config.macros = table;
+        frame();
+        frame();
+        return ImGui::GetDrawData()->TotalVtxCount;
+    };
+    body = sc::page;
+    const int few = vertices_with(1000);
+    EXPECT_EQ(vertices_with(3000), few) << "rows out of sight were drawn";
+
+    body = [](SettingsApp& app) {
+        ImGui::SetScrollY(ImGui::GetScrollMaxY());
+        sc::page(app);
+    };
+    frame();
+    frame();
+    const float right = 940 - 8 - 18 - 20;
+    EXPECT_TRUE(find(button_id("Xoá", 3000), right, 0, 2000)) << "the last entry cannot be reached";
+}

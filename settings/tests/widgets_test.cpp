@@ -155,3 +155,27 @@ TEST_F(Widgets, WrappingRowFlowsLongTextOverLines) {
     });
     EXPECT_GT(narrow_height, wide_height + 20) << "the text should take several lines";
 }
+
+TEST_F(Widgets, AStatusLineWrapsWithinItsWidth) {
+    const char* message =
+        "Không đọc được tệp go-tat.txt (Invalid or incomplete multibyte or wide character). Tệp "
+        "phải lưu dạng UTF-8 (Notepad: Save As, Encoding: UTF-8).";
+    // The height a status line takes, from the cursor, and the width of its text.
+    auto measure = [&](const char* text, float width) {
+        ImVec2 size;
+        gui.frame([&] {
+            w::limit_width(width, [&] {
+                const float top = ImGui::GetCursorScreenPos().y;
+                w::status_dot(w::Palette::warning, text);
+                size = ImVec2(ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x,
+                              ImGui::GetCursorScreenPos().y - top - ImGui::GetStyle().ItemSpacing.y);
+                EXPECT_NEAR(size.y, w::status_height(text, width), 1) << text;
+            });
+        });
+        return size;
+    };
+    const ImVec2 wrapped = measure(message, 300);
+    EXPECT_LE(wrapped.x, 300) << "the message runs past its width";
+    EXPECT_GT(wrapped.y, 28 * 2) << "the message does not wrap";
+    EXPECT_NEAR(measure("Đã lưu", 300).y, 28, 1) << "a short line keeps the interaction height";
+}

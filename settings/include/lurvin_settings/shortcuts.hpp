@@ -56,6 +56,15 @@ Status remove(Macros& table, const std::u32string& key);
 
 // Whether an entry is shown for the search text (case-insensitive, in abbreviation or phrase).
 bool matches(const lurvin_core::macros::Pair& entry, std::string_view search);
+// The same test with the search text prepared once for a whole table.
+class Filter {
+public:
+    explicit Filter(std::string_view search);
+    bool matches(const lurvin_core::macros::Pair& entry) const;
+
+private:
+    std::u32string lower_;
+};
 // Entries from which the search field shows; it also shows while a search text is set.
 inline constexpr std::size_t SEARCH_FROM = 9;
 

@@ -69,6 +69,8 @@ Response secondary_button(std::string_view text);
 Response toggle(bool& on, float scale = 1.f);
 void status_dot(Palette colour, std::string_view text);
 void status_dot(Rgba colour, std::string_view text);
+// The height of a status line in a region of this width.
+float status_height(std::string_view text, float width);
 Response keycap(std::string_view text);
 void example(std::string_view keys, std::string_view result);
 bool option_card(bool selected, std::string_view title, std::string_view description,

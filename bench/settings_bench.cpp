@@ -1,0 +1,76 @@
+// The settings window's text-expansion page with a long table: the time of one frame of the
+// page as the window draws it (layout and draw lists; no GPU), 940 × 660 points as the window
+// opens, the list scrolled to its top.
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <string>
+
+#include "lurvin_core/text.hpp"
+#include "lurvin_settings/lib.hpp"
+#include "lurvin_settings/shortcuts.hpp"
+#include "lurvin_settings/theme.hpp"
+
+namespace {
+
+using namespace lurvin_settings;
+
+World quiet() {
+    World w;
+    w.reload = [] { return std::optional<lurvin_prefs::settings::Settings>(); };
+    w.save = [](const lurvin_prefs::settings::Settings&) { return std::error_code(); };
+    w.engine_status = [] { return lurvin_prefs::engine::Status::Unknown; };
+    w.autostart_enabled = [] { return false; };
+    w.set_autostart = [](bool) { return true; };
+    w.process_names = [] { return std::vector<std::string>{}; };
+    w.spawn = [](const std::string&, const std::vector<std::string>&) { return 0; };
+    w.engine_exe = [] { return std::optional<std::filesystem::path>(); };
+    w.env = [](const char*) { return std::optional<std::string>(); };
+    return w;
+}
+
+// Abbreviations of letters only: aaaa, aaab, ...
+std::u32string key_of(std::size_t n) {
+    std::u32string key(4, U'a');
+    for (std::size_t i = 4; i-- > 0; n /= 26) key[i] = static_cast<char32_t>(U'a' + n % 26);
+    return key;
+}
+
+void frame(SettingsApp& app) {
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+    ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
+    shortcuts::page(app);
+    ImGui::End();
+    ImGui::Render();
+}
+
+void macros_page(benchmark::State& state) {
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(940 - 214, 660);
+    io.DeltaTime = 1.f / 60;
+    // As the OpenGL renderer of the window: draw lists beyond 65,536 vertices are split.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    theme::install();
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+
+    SettingsApp app(Page::Macros, std::nullopt, std::nullopt, quiet());
+    const auto entries = static_cast<std::size_t>(state.range(0));
+    for (std::size_t i = 0; i < entries; ++i)
+        app.settings.config.macros.insert(key_of(i), U"cụm từ đầy đủ số " +
+                                                         lurvin_core::text::from_utf8(std::to_string(i)));
+    frame(app);  // the first frame measures what later ones reuse
+    for (auto _ : state) frame(app);
+    state.counters["entries"] = static_cast<double>(entries);
+    ImGui::DestroyContext(context);
+}
+
+}  // namespace
+
+BENCHMARK(macros_page)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
