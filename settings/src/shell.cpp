@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "lurvin_settings/text_box.hpp"
+#include "lurvin_settings/theme.hpp"
 
 namespace lurvin_settings::shell {
 
@@ -163,6 +164,11 @@ std::optional<std::string> run(const WindowOptions& options, const std::function
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        if (theme::update_fonts()) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            ImGui_ImplOpenGL3_CreateFontsTexture();
+            INPUT = true;  // the new glyphs show in the next frame
+        }
         if (commands.screenshot) picture = read_framebuffer(window);
         glfwSwapBuffers(window);
         ++frames_done;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <vector>
 
 #include "lurvin_core/text.hpp"
@@ -113,6 +114,24 @@ const ImWchar* ui_ranges() {
     };
     return ranges;
 }
+// The other scripts the user-interface fonts carry, for names and phrases users write: the
+// rest of Latin, Greek and Cyrillic.
+const ImWchar* script_ranges() {
+    static const ImWchar ranges[] = {
+        0x0100, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x1E00, 0x1EFF, 0,
+    };
+    return ranges;
+}
+
+// Characters of the user's texts that the fonts above lack, drawn from a fallback font that
+// covers Chinese, Japanese and Korean; only those met are loaded, not whole ranges.
+constexpr const char* FALLBACK_FONT = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+struct Extra {
+    std::set<char32_t> met;        // every character asked for, loaded or not
+    std::vector<ImWchar> ranges;   // of the last atlas: one pair per character, then 0
+    bool pending = false;
+};
+Extra EXTRA;
 // What the built-in monospace font lacks and the user-interface font fills in.
 const ImWchar* fallback_ranges() {
     static const ImWchar ranges[] = {
@@ -133,6 +152,18 @@ ImFont* add_ttf(const std::string& data, float size, const ImWchar* ranges, bool
                                                        &config, ranges);
 }
 
+ImFont* add_script_glyphs(const std::string& data, float size, const ImWchar* ranges) {
+    // Rarely drawn: without oversampling they take a quarter of the atlas room.
+    ImFontConfig config;
+    config.FontDataOwnedByAtlas = false;
+    config.MergeMode = true;
+    config.OversampleH = 1;
+    config.OversampleV = 1;
+    return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<char*>(data.data()),
+                                                       static_cast<int>(data.size()), size,
+                                                       &config, ranges);
+}
+
 ImFont* add_builtin(float size) {
     ImFontConfig config;
     config.SizePixels = size;
@@ -142,9 +173,10 @@ ImFont* add_builtin(float size) {
 void install_fonts(const std::optional<FontFiles>& files) {
     auto& data = font_data();
     data.clear();
-    data.reserve(2);
+    data.reserve(3);  // pointers into it are handed to the atlas
     const std::string* regular = nullptr;
     const std::string* bold = nullptr;
+    const std::string* fallback = nullptr;
     if (files) {
         if (auto bytes = read_whole(files->regular)) {
             data.push_back(std::move(*bytes));
@@ -157,11 +189,26 @@ void install_fonts(const std::optional<FontFiles>& files) {
             }
         }
     }
+    EXTRA.ranges.clear();
+    for (char32_t c : EXTRA.met) EXTRA.ranges.insert(EXTRA.ranges.end(), {ImWchar(c), ImWchar(c)});
+    EXTRA.ranges.push_back(0);
+    if (EXTRA.ranges.size() > 1) {
+        if (auto bytes = read_whole(FALLBACK_FONT)) {
+            data.push_back(std::move(*bytes));
+            fallback = &data.back();
+        }
+    }
+    // Each font of every family gets the other scripts and the characters met, in that order.
+    auto extend = [&](const std::string* own, float size) {
+        if (own) add_script_glyphs(*own, size, script_ranges());
+        if (fallback) add_script_glyphs(*fallback, size, EXTRA.ranges.data());
+    };
     ImGui::GetIO().Fonts->Clear();
     LOADED = {};
     for (float size : PROPORTIONAL_SIZES) {
         LOADED.proportional.push_back(regular ? add_ttf(*regular, size, ui_ranges(), false)
                                               : add_builtin(size));
+        extend(regular, size);
     }
     for (float size : PROPORTIONAL_SIZES) {
         if (bold) {
@@ -171,10 +218,12 @@ void install_fonts(const std::optional<FontFiles>& files) {
             LOADED.bold.push_back(regular ? add_ttf(*regular, size, ui_ranges(), false)
                                           : add_builtin(size));
         }
+        extend(bold ? bold : regular, size);
     }
     for (float size : MONOSPACE_SIZES) {
         LOADED.monospace.push_back(add_builtin(size));
         if (regular) add_ttf(*regular, size, fallback_ranges(), true);
+        extend(regular, size);
     }
     ImGui::GetIO().Fonts->Build();
 }
@@ -237,8 +286,33 @@ static void apply_visuals(bool dark) {
     c[ImGuiCol_ScrollbarBg] = ImVec4(0, 0, 0, 0);
 }
 
+namespace {
+std::optional<FontFiles> FILES;  // the pair chosen at install
+}
+
+void want_glyphs(std::string_view text) {
+    if (LOADED.proportional.empty()) return;
+    const ImFont* font = LOADED.proportional.front();
+    for (char32_t c : lurvin_core::text::from_utf8(text)) {
+        // ImGui holds 16-bit characters only; controls and blanks need no glyph.
+        if (c < 0x21 || c > 0xFFFF || EXTRA.met.count(c)) continue;
+        if (font->FindGlyphNoFallback(static_cast<ImWchar>(c))) continue;
+        EXTRA.met.insert(c);
+        EXTRA.pending = true;
+    }
+}
+
+bool update_fonts() {
+    if (!EXTRA.pending) return false;
+    EXTRA.pending = false;
+    install_fonts(FILES);
+    return true;
+}
+
 void install() {
-    install_fonts(choose_fonts(windir(), readable));
+    FILES = choose_fonts(windir(), readable);
+    EXTRA = {};
+    install_fonts(FILES);
     ImGuiStyle& style = ImGui::GetStyle();
     style.ItemSpacing = ImVec2(10, 8);
     style.FramePadding = ImVec2(14, 6);

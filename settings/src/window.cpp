@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "lurvin_core/text.hpp"
+
 #include "lurvin_settings/capture.hpp"
 #include "lurvin_settings/frame.hpp"
 #include "lurvin_settings/lib.hpp"
@@ -150,6 +152,28 @@ void central(SettingsApp& app) {
     ImGui::PopStyleColor();
 }
 
+// The user's own texts: names and phrases of the settings, when they change, and what the
+// fields hold, every frame.
+void user_glyphs(const SettingsApp& app) {
+    static const void* seen_table = nullptr;
+    static decltype(lurvin_prefs::settings::Settings::rules) seen_rules;
+    const auto& macros = app.settings.config.macros;
+    if (macros.pairs().data() != seen_table || app.settings.rules != seen_rules) {
+        seen_table = macros.pairs().data();
+        seen_rules = app.settings.rules;
+        for (const auto& pair : macros.pairs()) {
+            theme::want_glyphs(lurvin_core::text::to_utf8(pair.key));
+            theme::want_glyphs(lurvin_core::text::to_utf8(pair.text));
+        }
+        for (const auto& rule : app.settings.rules) theme::want_glyphs(rule.name);
+    }
+    for (const std::string* field :
+         {&app.macro_key, &app.macro_phrase, &app.macro_search, &app.macro_paste, &app.convert_input,
+          &app.playground_input, &app.app_input, &app.feedback_form.title, &app.feedback_form.body,
+          &app.feedback_form.name, &app.feedback_form.contact})
+        theme::want_glyphs(*field);
+}
+
 }  // namespace
 
 void SettingsApp::update(const shell::Frame& input, shell::Commands& commands) {
@@ -159,6 +183,7 @@ void SettingsApp::update(const shell::Frame& input, shell::Commands& commands) {
     const frame::Snapshot before = frame::upkeep(*this, now, input.pointer_pressed);
     capture::step(*this, input);
 
+    user_glyphs(*this);
     const bool dark = theme::is_dark(settings.appearance, input.system_dark);
     theme::use_variant(dark);
 

@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "imgui_fixture.hpp"
+
 using namespace lurvin_settings::theme;
 using lurvin_prefs::settings::Appearance;
 
@@ -59,4 +61,27 @@ TEST(Theme, FontCandidates) {
     EXPECT_EQ(choose_fonts(std::nullopt, only({arial, arial_bold}))->bold, arial_bold);
     EXPECT_EQ(choose_fonts(std::nullopt, only({dejavu}))->regular, dejavu);
     EXPECT_EQ(choose_fonts(std::nullopt, only({arial_bold})), std::nullopt);
+}
+
+// Users write names and phrases in other scripts: those the user-interface font carries are
+// loaded whole, others come from the fallback font for the characters met only.
+TEST(Fonts, TheUsersOwnScriptsAreDrawn) {
+    if (!readable("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")) GTEST_SKIP() << "no DejaVu";
+    HeadlessGui gui;
+    auto has = [](char32_t c) {
+        return font(Family::Proportional, 14)->FindGlyphNoFallback(static_cast<ImWchar>(c)) &&
+               font(Family::Bold, 22)->FindGlyphNoFallback(static_cast<ImWchar>(c)) &&
+               font(Family::Monospace, 12.5f)->FindGlyphNoFallback(static_cast<ImWchar>(c));
+    };
+    EXPECT_TRUE(has(U'Ж') && has(U'Ω') && has(U'Ŧ')) << "Cyrillic, Greek or Latin missing";
+    EXPECT_FALSE(update_fonts()) << "nothing asked for yet";
+    if (!readable("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"))
+        GTEST_SKIP() << "no fallback font";
+    EXPECT_FALSE(has(U'東'));
+    want_glyphs("東京 Привет");
+    EXPECT_TRUE(update_fonts());
+    EXPECT_TRUE(has(U'東') && has(U'京'));
+    EXPECT_FALSE(has(U'一')) << "whole ranges were loaded instead of the characters met";
+    want_glyphs("東京");
+    EXPECT_FALSE(update_fonts()) << "the atlas was rebuilt for characters it holds";
 }

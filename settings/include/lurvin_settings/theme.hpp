@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "lurvin_prefs/settings.hpp"
 
@@ -76,6 +77,11 @@ bool readable(const std::string& path);
 
 // Fonts, text styles, spacing and both colour variants into the current ImGui context.
 void install();
+// Notes the characters of a user's text that the loaded fonts lack, for the fallback font.
+void want_glyphs(std::string_view text);
+// Between frames: rebuilds the font atlas when want_glyphs met new characters. True when it
+// did; the renderer's font texture must then be made again.
+bool update_fonts();
 // The frame's variant: sets DARK and switches the toolkit's widget colours when it changed.
 void use_variant(bool dark);
 
