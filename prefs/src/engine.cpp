@@ -11,6 +11,7 @@
 
 #include "lurvin_prefs/process.hpp"
 #include "lurvin_prefs/settings.hpp"
+#include "fd.hpp"
 
 namespace lurvin_prefs::engine {
 
@@ -21,22 +22,11 @@ namespace {
 // Leftovers of an earlier update, which renames the old executables before replacing them.
 constexpr std::array<const char*, 2> OLD_EXECUTABLES = {"lurvin.exe.old", "lurvin-settings.exe.old"};
 
-// Opens (creating when missing, never truncating) the lock file in `folder`. Close-on-exec:
-// a child that inherited the descriptor would hold the lock after we end, and the next start
-// would wrongly find the input method running.
-std::optional<LockFile> open_lock_file(const fs::path& folder) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return std::nullopt;
-    const int fd = ::open((folder / imp::LOCK_FILE).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return std::nullopt;
-    return LockFile(fd);
-}
-
-bool try_lock(int fd) {
+// Gives 0 when the lock is ours, or the errno of the refusal.
+int try_lock(int fd) {
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno != EINTR) return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+        if (errno != EINTR) return errno;
     }
 }
 
@@ -71,21 +61,39 @@ LockFile::~LockFile() {
 
 namespace imp {
 
-std::optional<LockFile> acquire_lock(const fs::path& folder) {
-    auto lock = open_lock_file(folder);
-    if (!lock || !try_lock(lock->fd())) return std::nullopt;
-    // The file keeps the previous holder's id; only the id of the live holder belongs there.
-    while (::ftruncate(lock->fd(), 0) != 0 && errno == EINTR) {
+std::optional<LockFile> acquire_lock(const fs::path& folder, LockFailure* failure) {
+    const auto fail = [&](const fs::path& path, std::error_code error, bool held) {
+        if (failure) *failure = {held, path, error};
+        return std::nullopt;
+    };
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return fail(folder, error, false);
+    // Never through a link: one planted under the name would get its target cut and
+    // overwritten with our id. Close-on-exec: a child that inherited the descriptor would hold
+    // the lock after we end, and the next start would wrongly find the input method running.
+    const fs::path file = folder / LOCK_FILE;
+    fd::Fd fd = fd::open_regular(file, O_RDWR | O_CREAT | O_NOFOLLOW, error);
+    if (!fd) return fail(file, error, false);
+    if (const int refused = try_lock(fd.get())) {
+        return fail(file, std::error_code(refused, std::generic_category()), refused == EWOULDBLOCK);
     }
-    write_all(lock->fd(), std::to_string(::getpid()));
+    LockFile lock(fd.release());
+    // The file keeps the previous holder's id; only the id of the live holder belongs there.
+    while (::ftruncate(lock.fd(), 0) != 0 && errno == EINTR) {
+    }
+    write_all(lock.fd(), std::to_string(::getpid()));
     return lock;
 }
 
 Status is_running(const fs::path& folder) {
-    const auto lock = open_lock_file(folder);
-    if (!lock) return Status::Unknown;
-    if (!try_lock(lock->fd())) return Status::Running;
-    ::flock(lock->fd(), LOCK_UN);
+    // Nobody holds a lock on a file that does not exist; creating one here would, through a
+    // dangling link, put a file wherever the link points.
+    std::error_code error;
+    const fd::Fd fd = fd::open_regular(folder / LOCK_FILE, O_RDWR | O_NOFOLLOW, error);
+    if (!fd) return error == std::errc::no_such_file_or_directory ? Status::NotRunning : Status::Unknown;
+    if (try_lock(fd.get()) != 0) return Status::Running;
+    ::flock(fd.get(), LOCK_UN);
     return Status::NotRunning;
 }
 
@@ -116,10 +124,13 @@ std::optional<fs::path> settings_folder() {
 
 }  // namespace
 
-std::optional<LockFile> acquire_lock() {
+std::optional<LockFile> acquire_lock(LockFailure* failure) {
     const auto folder = settings_folder();
-    if (!folder) return std::nullopt;
-    return imp::acquire_lock(*folder);
+    if (!folder) {
+        if (failure) *failure = {};
+        return std::nullopt;
+    }
+    return imp::acquire_lock(*folder, failure);
 }
 
 Status is_running() {

@@ -1,14 +1,88 @@
 #include "lurvin_prefs/fileio.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace lurvin_prefs::fileio {
+#include <cerrno>
+#include <new>
+
+#include "fd.hpp"
+
+namespace lurvin_prefs {
+
+namespace fd {
+
+Fd open_regular(const std::filesystem::path& path, int flags, std::error_code& error) {
+    error.clear();
+    int raw;
+    do {
+        raw = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    } while (raw < 0 && errno == EINTR);
+    if (raw < 0) {
+        error = {errno, std::generic_category()};
+        return Fd();
+    }
+    Fd file(raw);
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0) {
+        error = {errno, std::generic_category()};
+        return Fd();
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory
+                                                          : std::errc::invalid_argument);
+        return Fd();
+    }
+    return file;
+}
+
+}  // namespace fd
+
+namespace fileio {
 namespace {
 
+namespace fs = std::filesystem;
+
 std::error_code last_error() { return {errno, std::generic_category()}; }
+
+// Appends the rest of the file to `out`, refusing a file over the cap before reading it.
+bool read_to_end(int fd, std::string& out, std::error_code& error) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = last_error();
+        return false;
+    }
+    const auto too_large = std::make_error_code(std::errc::file_too_large);
+    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > MAX_FILE_SIZE) {
+        error = too_large;
+        return false;
+    }
+    try {
+        out.reserve(out.size() + static_cast<std::size_t>(st.st_size));
+        char buf[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                error = last_error();
+                return false;
+            }
+            if (n == 0) return true;
+            // The file may grow while it is read.
+            if (out.size() + static_cast<std::size_t>(n) > MAX_FILE_SIZE) {
+                error = too_large;
+                return false;
+            }
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+    } catch (const std::bad_alloc&) {
+        error = std::make_error_code(std::errc::not_enough_memory);
+        return false;
+    }
+}
 
 // Writes every byte, going on after short writes and interrupted calls.
 std::error_code write_all(int fd, std::string_view data) {
@@ -19,7 +93,7 @@ std::error_code write_all(int fd, std::string_view data) {
             return last_error();
         }
         if (n == 0) return std::make_error_code(std::errc::io_error);
-        data.remove_prefix(static_cast<size_t>(n));
+        data.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};
 }
@@ -32,79 +106,123 @@ int fsync_retrying(int fd) {
     return rc;
 }
 
-// Write, flush and close an open descriptor; the descriptor is closed in every case. A close
-// that fails reports a write the kernel could not finish (network file systems), so it counts.
-std::error_code finish(int fd, std::string_view contents) {
-    std::error_code error = write_all(fd, contents);
-    if (!error && fsync_retrying(fd) < 0) error = last_error();
-    // close is not retried after EINTR: the descriptor is released either way on Linux and
-    // macOS, and a retry could close a descriptor another thread has just opened.
-    if (::close(fd) < 0 && !error && errno != EINTR) error = last_error();
+// Flushes and closes. A close that fails reports a write the kernel could not finish
+// (network file systems), so it counts.
+std::error_code finish(fd::Fd file) {
+    std::error_code error;
+    if (fsync_retrying(file.get()) < 0) error = last_error();
+    if (::close(file.release()) < 0 && !error && errno != EINTR) error = last_error();
     return error;
 }
 
-// Makes the rename itself durable; a failure here loses nothing that was not already at risk.
-void sync_folder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync_retrying(fd);
-    ::close(fd);
+// The whole content of an open file becomes `contents`.
+std::error_code replace_content(int fd, std::string_view contents) {
+    int rc;
+    do {
+        rc = ::ftruncate(fd, 0);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0 || ::lseek(fd, 0, SEEK_SET) < 0) return last_error();
+    return write_all(fd, contents);
 }
 
-int open_for_writing(const std::filesystem::path& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+// Makes the rename itself durable; a failure here loses nothing that was not already at risk.
+void sync_folder(const fs::path& folder) {
+    const fd::Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir) fsync_retrying(dir.get());
+}
+
+// "<name>.<pid>.tmp" (written before the names got their random part) or
+// "<name>.<pid>.<random>.tmp", from a writer that no longer runs. Our own are never taken:
+// another thread of ours may be writing one.
+bool is_leftover(std::string_view entry, std::string_view name) {
+    constexpr std::string_view TAIL = ".tmp";
+    if (entry.size() <= name.size() + 1 + TAIL.size() || !entry.starts_with(name) ||
+        entry[name.size()] != '.' || !entry.ends_with(TAIL))
+        return false;
+    std::string_view middle = entry.substr(name.size() + 1, entry.size() - name.size() - 1 - TAIL.size());
+    middle = middle.substr(0, middle.find('.'));
+    if (middle.empty() || middle.size() > 9) return false;
+    pid_t pid = 0;
+    for (const char c : middle) {
+        if (c < '0' || c > '9') return false;
+        pid = pid * 10 + (c - '0');
+    }
+    if (pid <= 0 || pid == ::getpid()) return false;
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// A save that was killed between creating its temporary file and the rename leaves it behind.
+void remove_leftovers(const fs::path& path) {
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    const std::string name = path.filename().string();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        // unlink takes a planted link itself, never what it points to.
+        if (is_leftover(it->path().filename().native(), name)) ::unlink(it->path().c_str());
+    }
+}
+
+// The pid alone could be guessed, and a link planted under the name would be written
+// through; the random part and O_EXCL make the file ours and new.
+fd::Fd create_temp(const fs::path& path, fs::path& tmp, std::error_code& error) {
+    static constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    fd::Fd file;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string token(10, 'x');
+        for (char& c : token) c = LETTERS[::arc4random_uniform(sizeof LETTERS - 1)];
+        tmp = path;
+        tmp += '.';
+        tmp += std::to_string(::getpid());
+        tmp += '.';
+        tmp += token;
+        tmp += ".tmp";
+        file = fd::open_regular(tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, error);
+        if (file || error != std::errc::file_exists) break;
+    }
+    return file;
 }
 
 }  // namespace
 
-std::optional<std::string> read_file(const std::filesystem::path& path, std::error_code& error) {
-    error.clear();
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        error = last_error();
-        return std::nullopt;
-    }
+std::optional<std::string> read_file(const fs::path& path, std::error_code& error) {
+    const fd::Fd file = fd::open_regular(path, O_RDONLY, error);
+    if (!file) return std::nullopt;
     std::string out;
-    char buf[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = last_error();
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
+    if (!read_to_end(file.get(), out, error)) return std::nullopt;
     return out;
 }
 
-std::error_code write_file(const std::filesystem::path& path, std::string_view contents) {
-    const int fd = open_for_writing(path);
-    if (fd < 0) return last_error();
-    return finish(fd, contents);
+std::error_code write_file(const fs::path& path, std::string_view contents) {
+    std::error_code error;
+    bool created = false;
+    fd::Fd file = fd::open_regular(path, O_RDWR | O_NOFOLLOW, error);
+    if (!file && error == std::errc::no_such_file_or_directory) {
+        file = fd::open_regular(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, error);
+        created = true;
+    }
+    if (!file) return error;
+    // What a failed write puts back. A file too large to hold is not written at all.
+    std::string old;
+    if (!created && !read_to_end(file.get(), old, error)) return error;
+    if (const std::error_code write_error = replace_content(file.get(), contents)) {
+        if (created) {
+            ::unlink(path.c_str());
+        } else if (!replace_content(file.get(), old)) {
+            static_cast<void>(finish(std::move(file)));
+        }
+        return write_error;
+    }
+    return finish(std::move(file));
 }
 
-std::filesystem::path temp_path_for(const std::filesystem::path& path) {
-    std::filesystem::path tmp = path;
-    tmp += "." + std::to_string(::getpid()) + ".tmp";
-    return tmp;
-}
-
-std::error_code write_file_atomic(const std::filesystem::path& path, std::string_view contents) {
-    const std::filesystem::path tmp = temp_path_for(path);
-    const int fd = open_for_writing(tmp);
-    if (fd >= 0) {
-        if (const std::error_code error = finish(fd, contents)) {
+std::error_code write_file_atomic(const fs::path& path, std::string_view contents) {
+    remove_leftovers(path);
+    std::error_code error;
+    fs::path tmp;
+    if (fd::Fd file = create_temp(path, tmp, error)) {
+        error = write_all(file.get(), contents);
+        if (!error) error = finish(std::move(file));
+        if (error) {
             // The old file is still whole; writing it in place now could only cut it short.
             ::unlink(tmp.c_str());
             return error;
@@ -113,9 +231,10 @@ std::error_code write_file_atomic(const std::filesystem::path& path, std::string
             sync_folder(path.parent_path());
             return {};
         }
+        ::unlink(tmp.c_str());
     }
-    ::unlink(tmp.c_str());
     return write_file(path, contents);
 }
 
-}  // namespace lurvin_prefs::fileio
+}  // namespace fileio
+}  // namespace lurvin_prefs

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "lurvin_core/text.hpp"
 #include "lurvin_core/unicode.hpp"
@@ -42,7 +43,9 @@ bool is_other_ime(std::u32string_view name) {
 }  // namespace
 
 std::vector<std::string> process_names() {
-    const auto result = process::run("/bin/ps", {"-axco", "comm="}, process::Stderr::Null);
+    // Both programs ask on their main thread; a hung "ps" may stall them this long at most.
+    constexpr std::chrono::seconds PS_DEADLINE{3};
+    const auto result = process::run("/bin/ps", {"-axco", "comm="}, PS_DEADLINE, process::Stderr::Null);
     if (!result) return {};
     return parse_process_names(result->out);
 }

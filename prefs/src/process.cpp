@@ -1,15 +1,20 @@
 #include "lurvin_prefs/process.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <system_error>
 #include <thread>
+
+#include "fd.hpp"
 
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
@@ -21,22 +26,8 @@ namespace lurvin_prefs::process {
 
 namespace {
 
-// Owns one descriptor; closing on every path keeps a failed start from leaking it.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
+using fd::Fd;
+using Clock = std::chrono::steady_clock;
 
 // Our descriptors must not sit on 0, 1 or 2 (possible when the process was started with a
 // standard stream closed): the child's dup2 onto those numbers would then overwrite each other.
@@ -86,8 +77,28 @@ private:
     bool ok_ = false;
 };
 
+// A child run for its output leads a process group of its own, so that a hung one can be
+// killed together with whatever it started.
+class SpawnAttr {
+public:
+    SpawnAttr() {
+        ok_ = ::posix_spawnattr_init(&attr_) == 0 &&
+              ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETPGROUP) == 0 &&
+              ::posix_spawnattr_setpgroup(&attr_, 0) == 0;
+    }
+    SpawnAttr(const SpawnAttr&) = delete;
+    SpawnAttr& operator=(const SpawnAttr&) = delete;
+    ~SpawnAttr() { ::posix_spawnattr_destroy(&attr_); }
+    bool ok() const { return ok_; }
+    const posix_spawnattr_t* get() const { return &attr_; }
+
+private:
+    posix_spawnattr_t attr_{};
+    bool ok_ = false;
+};
+
 Spawned start(const std::string& program, const std::vector<std::string>& args,
-              const posix_spawn_file_actions_t* actions) {
+              const posix_spawn_file_actions_t* actions, const posix_spawnattr_t* attr = nullptr) {
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -95,12 +106,76 @@ Spawned start(const std::string& program, const std::vector<std::string>& args,
     argv.push_back(nullptr);
 
     Spawned s;
-    const int rc = ::posix_spawn(&s.pid, program.c_str(), actions, nullptr, argv.data(), environ);
+    const int rc = ::posix_spawn(&s.pid, program.c_str(), actions, attr, argv.data(), environ);
     if (rc != 0) {
         s.pid = -1;
         s.error = rc;
     }
     return s;
+}
+
+void reap_in_background(pid_t pid) {
+    try {
+        std::thread([pid] { wait(pid); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the child is reaped by nobody; nothing else to do.
+    }
+}
+
+int milliseconds_until(Clock::time_point end) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
+}
+
+// Reads the child's output until it closes it or the deadline passes; gives false on the
+// deadline. What lies past the cap is read and dropped, so the child never blocks on a
+// full pipe and memory never grows with it.
+bool read_output(int fd, std::string& out, Clock::time_point end) {
+    char buf[8192];
+    for (;;) {
+        struct pollfd ready {fd, POLLIN, 0};
+        const int left = milliseconds_until(end);
+        if (left == 0) return false;
+        const int rc = ::poll(&ready, 1, left);
+        if (rc < 0 && errno == EINTR) continue;
+        if (rc == 0) return false;
+        if (rc < 0) return true;  // nothing more can be read; the wait decides
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, std::min(static_cast<std::size_t>(n), OUTPUT_CAP - out.size()));
+        } else if (n == 0 || errno != EINTR) {
+            return true;
+        }
+    }
+}
+
+enum class Waited { Ended, Late, Lost };
+
+// Waits for the child until `end`; `status` is set when it has ended. Lost when it cannot be
+// waited for (already collected): it must then never be signalled, as its id may be reused.
+Waited wait_until(pid_t pid, Clock::time_point end, int& status) {
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        const pid_t rc = ::waitpid(pid, &status, WNOHANG);
+        if (rc == pid) return Waited::Ended;
+        if (rc < 0 && errno == EINTR) continue;
+        if (rc < 0) return Waited::Lost;
+        if (Clock::now() >= end) return Waited::Late;
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, end - Clock::now()));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+}
+
+// A killed child ends at once, unless it waits on the kernel (a hung disk or network file
+// system); it gets a moment, and after that a thread of its own, so that the caller goes on.
+void kill_and_reap(pid_t pid) {
+    // The group is the child's own (its id is the child's, which nobody else can hold while
+    // the child is not reaped), so this reaches nothing of ours.
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    if (wait_until(pid, Clock::now() + std::chrono::seconds(1), status) == Waited::Late)
+        reap_in_background(pid);
 }
 
 }  // namespace
@@ -111,19 +186,15 @@ Spawned spawn(const std::string& program, const std::vector<std::string>& args) 
 
 Spawned spawn_detached(const std::string& program, const std::vector<std::string>& args) {
     Spawned s = spawn(program, args);
-    if (!s.ok()) return s;
-    try {
-        std::thread([pid = s.pid] { wait(pid); }).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: the child runs on and is reaped by nobody; nothing else to do.
-    }
+    if (s.ok()) reap_in_background(s.pid);
     return s;
 }
 
 std::optional<Output> run(const std::string& program, const std::vector<std::string>& args,
-                          Stderr err) {
+                          std::chrono::milliseconds deadline, Stderr err) {
+    const Clock::time_point end = Clock::now() + deadline;
     Fd null(above_std_streams(::open("/dev/null", O_RDWR | O_CLOEXEC)));
-    if (null.get() < 0) return std::nullopt;
+    if (!null) return std::nullopt;
     int fds[2];
     if (!make_pipe(fds)) return std::nullopt;
     Fd read_end(fds[0]);
@@ -132,8 +203,9 @@ std::optional<Output> run(const std::string& program, const std::vector<std::str
     FileActions actions;
     if (!actions.dup2(null.get(), 0) || !actions.dup2(write_end.get(), 1)) return std::nullopt;
     if (err == Stderr::Null && !actions.dup2(null.get(), 2)) return std::nullopt;
+    const SpawnAttr attr;
 
-    const Spawned s = start(program, args, actions.get());
+    const Spawned s = start(program, args, actions.get(), attr.ok() ? attr.get() : nullptr);
     // Our copy of the write end must go before reading, or the end of the output never comes.
     write_end.reset();
     null.reset();
@@ -142,21 +214,13 @@ std::optional<Output> run(const std::string& program, const std::vector<std::str
     // Read everything first: waiting before the child has written all would deadlock as soon
     // as its output fills the pipe.
     Output result;
-    char buf[8192];
-    for (;;) {
-        const ssize_t n = ::read(read_end.get(), buf, sizeof buf);
-        if (n > 0) {
-            result.out.append(buf, static_cast<size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            break;
-        }
-    }
-    // Closing now lets a child that still writes (after a read error) end on a broken pipe.
+    const bool closed = read_output(read_end.get(), result.out, end);
+    // Closing now lets a child that still writes end on a broken pipe.
     read_end.reset();
 
-    const std::optional<int> status = wait(s.pid);
-    if (!status) return std::nullopt;
-    result.status = *status;
+    const Waited waited = closed ? wait_until(s.pid, end, result.status) : Waited::Late;
+    if (waited == Waited::Late) kill_and_reap(s.pid);
+    if (waited != Waited::Ended) return std::nullopt;
     return result;
 }
 

@@ -1,8 +1,13 @@
 #include "lurvin_prefs/settings.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "lurvin_core/macros.hpp"
 #include "lurvin_core/text.hpp"
@@ -69,6 +74,7 @@ constexpr std::array<HotkeyKeyName, 3> HOTKEY_KEYS = {{
 }};
 
 constexpr std::string_view MACRO_PREFIX = "macro.";
+constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 
 std::string_view bool_word(bool b) { return b ? "true" : "false"; }
 
@@ -124,8 +130,16 @@ struct MacroLine {
     std::u32string phrase;
 };
 
-void read_line(Settings& s, std::u32string_view line, std::uint32_t& version,
-               std::vector<MacroLine>& macro_lines) {
+// What a read gathers besides the settings themselves.
+struct Reading {
+    std::uint32_t version = 0;
+    std::vector<MacroLine> macro_lines;
+    // The bundle identifiers of the rules read so far: a file may hold many thousands of
+    // rules, and a search of the list for each would make the read quadratic.
+    std::unordered_set<std::string> rule_ids;
+};
+
+void read_line(Settings& s, std::u32string_view line, Reading& reading) {
     const size_t eq = line.find(U'=');
     if (eq == std::u32string_view::npos) return;
     const std::u32string_view value32 = textutil::trim(line.substr(eq + 1));
@@ -133,7 +147,7 @@ void read_line(Settings& s, std::u32string_view line, std::uint32_t& version,
     const std::string value = to_utf8(value32);
 
     if (key == "settings_version") {
-        version = version_number(value);
+        reading.version = version_number(value);
     } else if (key == "enabled") {
         s.enabled = value == "true";
     } else if (key == "method") {
@@ -151,12 +165,8 @@ void read_line(Settings& s, std::u32string_view line, std::uint32_t& version,
     } else if (key == "install_id") {
         if (is_install_id(value)) s.install_id = value;
     } else if (key == "app") {
-        if (auto rule = apps::AppRule::parse(value)) {
-            const bool known = std::any_of(s.rules.begin(), s.rules.end(), [&](const apps::AppRule& r) {
-                return r.bundle_id == rule->bundle_id;
-            });
-            if (!known) s.rules.push_back(std::move(*rule));
-        }
+        if (auto rule = apps::AppRule::parse(value); rule && reading.rule_ids.insert(rule->bundle_id).second)
+            s.rules.push_back(std::move(*rule));
     } else if (key == "charset") {
         if (value == "unicode") s.config.charset = Charset::Unicode;
         else if (value == "tcvn3") s.config.charset = Charset::Tcvn3;
@@ -177,17 +187,29 @@ void read_line(Settings& s, std::u32string_view line, std::uint32_t& version,
         s.hotkeys.slot(h->action) = hotkey::Hotkey::parse(value);
     } else if (key.starts_with(MACRO_PREFIX)) {
         const std::u32string_view key32 = textutil::trim(line.substr(0, eq));
-        macro_lines.push_back({std::u32string(key32.substr(MACRO_PREFIX.size())), std::u32string(value32)});
+        reading.macro_lines.push_back({std::u32string(key32.substr(MACRO_PREFIX.size())), std::u32string(value32)});
     }
 }
 
-lurvin_core::macros::Macros build_macros(const std::vector<MacroLine>& lines) {
-    lurvin_core::macros::Macros table;
-    for (const auto& line : lines) {
+lurvin_core::macros::Macros build_macros(std::vector<MacroLine>& lines) {
+    std::vector<MacroLine> kept;
+    kept.reserve(lines.size());
+    for (auto& line : lines) {
         std::u32string abbreviation = lurvin_core::unicode::to_lower(textutil::trim(line.abbreviation));
         const std::u32string_view phrase = textutil::trim(line.phrase);
         if (!lurvin_core::macros::is_valid_key(abbreviation) || phrase.empty()) continue;
-        table.insert(std::move(abbreviation), std::u32string(phrase));
+        kept.push_back({std::move(abbreviation), std::u32string(phrase)});
+    }
+    // Inserting in file order would shift the table at every line of an unsorted file. Sorted
+    // first, each pair lands at the end; among equal abbreviations the later line wins, as
+    // the stable sort keeps their file order and only the last of each run is inserted.
+    std::stable_sort(kept.begin(), kept.end(), [](const MacroLine& a, const MacroLine& b) {
+        return a.abbreviation < b.abbreviation;
+    });
+    lurvin_core::macros::Macros table;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (i + 1 < kept.size() && kept[i + 1].abbreviation == kept[i].abbreviation) continue;
+        table.insert(std::move(kept[i].abbreviation), std::move(kept[i].phrase));
     }
     return table;
 }
@@ -197,6 +219,15 @@ void put(std::string& out, std::string_view key, std::string_view value) {
     out += '=';
     out += textutil::without_controls(value);
     out += '\n';
+}
+
+// Gives `file` the second name `bad`, replacing an older one, without copying a byte. Never
+// through a link: a link in `file`'s place is itself what gets the name.
+std::error_code link_beside(const std::filesystem::path& file, const std::filesystem::path& bad) {
+    if (::unlink(bad.c_str()) != 0 && errno != ENOENT) return {errno, std::generic_category()};
+    if (::linkat(AT_FDCWD, file.c_str(), AT_FDCWD, bad.c_str(), 0) != 0)
+        return {errno, std::generic_category()};
+    return {};
 }
 
 bool is_blank(std::u32string_view text) { return textutil::trim(text).empty(); }
@@ -211,22 +242,24 @@ std::optional<std::filesystem::path> Settings::path() {
 }
 
 std::optional<Settings> Settings::from_text(std::string_view bytes) {
+    // Editors on some systems start a UTF-8 file with a byte-order mark; left in, it would
+    // become part of the first key and hide it.
+    if (bytes.starts_with(UTF8_BOM)) bytes.remove_prefix(UTF8_BOM.size());
     const auto text = lurvin_core::text::decode_utf8(bytes);
     if (!text || is_blank(*text)) return std::nullopt;
 
     Settings s;
-    std::uint32_t version = 0;
-    std::vector<MacroLine> macro_lines;
+    Reading reading;
     std::u32string_view rest = *text;
     while (!rest.empty()) {
         const size_t nl = rest.find(U'\n');
         std::u32string_view line = rest.substr(0, nl);
         rest.remove_prefix(nl == std::u32string_view::npos ? rest.size() : nl + 1);
         if (line.ends_with(U'\r')) line.remove_suffix(1);
-        read_line(s, line, version, macro_lines);
+        read_line(s, line, reading);
     }
-    s.config.macros = build_macros(macro_lines);
-    if (version < SETTINGS_VERSION) s.config.auto_restore = true;
+    s.config.macros = build_macros(reading.macro_lines);
+    if (reading.version < SETTINGS_VERSION) s.config.auto_restore = true;
     return s;
 }
 
@@ -282,14 +315,17 @@ std::error_code Settings::save_to(const std::filesystem::path& file) const {
         std::filesystem::create_directories(file.parent_path(), error);
         if (error) return error;
     }
-    // A file that is not UTF-8 reads as no settings, so the programs run on defaults and this
-    // save would replace the user's rules and expansions. Keep its bytes beside it first.
+    // A file that is not UTF-8, or too large to read, reads as no settings, so the programs
+    // run on defaults and this save would replace the user's rules and expansions. Keep it
+    // beside first.
+    std::filesystem::path bad = file;
+    bad += ".bad";
     std::error_code read_error;
     if (const auto old = fileio::read_file(file, read_error);
         old && !old->empty() && !lurvin_core::text::is_valid_utf8(*old)) {
-        std::filesystem::path bad = file;
-        bad += ".bad";
         if (const std::error_code backup_error = fileio::write_file_atomic(bad, *old)) return backup_error;
+    } else if (read_error == std::errc::file_too_large) {
+        if (const std::error_code backup_error = link_beside(file, bad)) return backup_error;
     }
     return fileio::write_file_atomic(file, to_text());
 }

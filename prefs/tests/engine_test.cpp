@@ -45,7 +45,10 @@ TEST_F(Lock, SecondAcquireFailsWhileHeld) {
     const fs::path folder = root_ / "Library" / "Application Support" / "lurvin";
     auto first = engine::imp::acquire_lock(folder);
     ASSERT_TRUE(first) << "the missing folders are created";
-    EXPECT_FALSE(engine::imp::acquire_lock(folder));
+    engine::LockFailure why;
+    EXPECT_FALSE(engine::imp::acquire_lock(folder, &why));
+    EXPECT_TRUE(why.held) << why.error.message();
+    EXPECT_EQ(why.path, folder / engine::imp::LOCK_FILE);
     EXPECT_FALSE(other_process_takes_lock(folder));
     EXPECT_EQ(engine::imp::is_running(folder), Status::Running);
 }
@@ -65,12 +68,11 @@ TEST_F(Lock, HoldsOurIdAndIsFreeAgainAfterRelease) {
     EXPECT_TRUE(engine::imp::acquire_lock(root_));
 }
 
-TEST_F(Lock, ProbeOfMissingFileSaysNotRunningAndLeavesEmptyFile) {
-    const fs::path folder = root_ / "new";
-    EXPECT_EQ(engine::imp::is_running(folder), Status::NotRunning);
-    const fs::path file = folder / engine::imp::LOCK_FILE;
-    ASSERT_TRUE(fs::exists(file));
-    EXPECT_EQ(fs::file_size(file), 0u);
+TEST_F(Lock, ProbeOfMissingFileSaysNotRunningAndCreatesNothing) {
+    EXPECT_EQ(engine::imp::is_running(root_ / "new"), Status::NotRunning);
+    EXPECT_FALSE(fs::exists(root_ / "new"));
+    EXPECT_EQ(engine::imp::is_running(root_), Status::NotRunning);
+    EXPECT_FALSE(fs::exists(root_ / engine::imp::LOCK_FILE));
 }
 
 TEST_F(Lock, UnusableFolderGivesUnknownAndNoLock) {

@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "lurvin_core/text.hpp"
-#include "lurvin_prefs/fileio.hpp"
 #include "temp_home.hpp"
 
 using namespace lurvin_prefs;
@@ -263,29 +262,15 @@ TEST(SettingsSave, WritesTheFileCreatingItsFolders) {
     EXPECT_EQ(s.save(), std::errc::no_such_file_or_directory);
 }
 
-TEST(SettingsSave, FolderInTheTemporaryFilesPlaceStillSaves) {
-    TempHome home;
-    const auto file = *Settings::path();
-    spit(file, DEFAULT_FILE);
-    std::filesystem::create_directory(fileio::temp_path_for(file));
-    Settings s;
-    s.config.method = Method::Vni;
-    EXPECT_FALSE(s.save());
-    EXPECT_EQ(Settings::reload(), s);
-}
-
 TEST(SettingsSave, FailedWriteKeepsTheOldFile) {
     TempHome home;
     Settings old;
     old.rules = {{"com.a", "A", true, apps::AppMode::AlwaysEn, Charset::Vni}};
     old.config.macros = macros_of({{U"vn", U"Việt Nam"}});
     ASSERT_FALSE(old.save());
-    std::error_code error;
-    {
-        lurvin_prefs::testing::FileSizeLimit limit(64);
-        error = Settings{}.save();
-    }
-    EXPECT_EQ(error, std::errc::file_too_large);
+    const int result = lurvin_prefs::testing::in_child_with_file_size_limit(
+        64, [] { return Settings{}.save() == std::errc::file_too_large ? 0 : 1; });
+    EXPECT_EQ(result, 0) << "the failed save was not reported as such";
     EXPECT_EQ(Settings::reload(), old) << "a failed save lost the file";
 }
 

@@ -229,7 +229,8 @@ std::string platform_text(const std::optional<std::string>& sw_vers_output) {
 
 const std::string& platform() {
     static const std::string text = [] {
-        const auto out = lurvin_prefs::process::run("/usr/bin/sw_vers", {"-productVersion"});
+        const auto out = lurvin_prefs::process::run("/usr/bin/sw_vers", {"-productVersion"},
+                                                    std::chrono::seconds(3));
         return platform_text(out ? std::optional<std::string>(out->out) : std::nullopt);
     }();
     return text;

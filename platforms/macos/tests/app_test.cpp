@@ -212,6 +212,18 @@ TEST(AppStart, SecondInstanceShowsOneAlertAndLeavesTheLockAlone) {
     EXPECT_EQ(read(lock_file), "777");
 }
 
+TEST(AppStart, ALockFileThatCannotBeOpenedIsReportedWithItsPath) {
+    Fixture f;
+    const auto lock_file = f.home.settings_dir() / "lurvin.lock";
+    fs::create_directories(lock_file);
+    EXPECT_FALSE(f.start());
+    ASSERT_EQ(f.session.alerts().size(), 1u);
+    EXPECT_EQ(f.session.alerts()[0].message, "Lurvin không mở được tệp khoá");
+    EXPECT_EQ(f.session.alerts()[0].informative,
+              lock_file.string() + ": " + std::make_error_code(std::errc::is_a_directory).message());
+    EXPECT_TRUE(f.session.status_items().empty());
+}
+
 TEST(AppStart, WithoutHomeTheLockCannotBeTakenAndTheProgramQuits) {
     Fixture f;
     ::unsetenv("HOME");

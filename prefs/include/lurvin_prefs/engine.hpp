@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 namespace lurvin_prefs::engine {
 
@@ -25,12 +26,22 @@ private:
 
 enum class Status : std::uint8_t { NotRunning = 0, Running = 1, Unknown = 2 };
 
-// Takes the lock without waiting and writes our process id into the file; none when there is
-// no settings folder, the file cannot be opened, or another process holds the lock.
-std::optional<LockFile> acquire_lock();
+// Why the lock was not taken: another process holds it (`held`), or the file at `path` (or
+// its folder) could not be made, opened or locked (`error`). Without a settings folder
+// (no HOME) neither is set.
+struct LockFailure {
+    bool held = false;
+    std::filesystem::path path;
+    std::error_code error;
+};
 
-// Whether an input method holds the lock, or unknown without a usable settings folder.
-// Creates an empty lock file when there is none.
+// Takes the lock without waiting and writes our process id into the file; none when there is
+// no settings folder, the file cannot be opened, or another process holds the lock, and then
+// `failure`, when given, says which. Only a regular file is taken, never through a link.
+std::optional<LockFile> acquire_lock(LockFailure* failure = nullptr);
+
+// Whether an input method holds the lock, or unknown without a usable settings folder or
+// when the lock file is not a plain file. Creates nothing: no lock file means not running.
 Status is_running();
 
 // The input method's executable: "lurvin" in the folder of the running executable.
@@ -40,8 +51,8 @@ namespace imp {
 inline constexpr const char* LOCK_FILE = "lurvin.lock";
 // The lock file in `folder` (created with the folder when missing), taken without waiting;
 // our process id is written into it.
-std::optional<LockFile> acquire_lock(const std::filesystem::path& folder);
-// Whether another process holds that lock; never writes to the file.
+std::optional<LockFile> acquire_lock(const std::filesystem::path& folder, LockFailure* failure = nullptr);
+// Whether another process holds that lock; never creates or writes a file.
 Status is_running(const std::filesystem::path& folder);
 std::optional<std::filesystem::path> exe_path(const std::optional<std::filesystem::path>& running);
 void remove_old_executables(const std::filesystem::path& folder);

@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,15 +31,21 @@ Spawned spawn_detached(const std::string& program, const std::vector<std::string
 
 enum class Stderr { Inherit, Null };
 
-// Runs `program` to its end with standard input from /dev/null and standard output captured.
-// The output is read to its end before the wait, so a child writing more than a pipe holds
-// cannot block. Gives none when the program cannot be started or waited for.
+// Output past this many bytes is read and dropped.
+inline constexpr std::size_t OUTPUT_CAP = std::size_t{1} << 20;
+
+// Runs `program` to its end with standard input from /dev/null and standard output captured
+// (its first OUTPUT_CAP bytes). The output is read to its end before the wait, so a child
+// writing more than a pipe holds cannot block. A child that has not ended and closed its
+// output within `deadline` is killed, with the process group it leads, and reaped; the caller
+// is held at most about a second past the deadline. Gives none when the program cannot be
+// started or waited for, or ran out of time.
 struct Output {
     std::string out;
     int status = 0;  // as from waitpid
 };
 std::optional<Output> run(const std::string& program, const std::vector<std::string>& args,
-                          Stderr err = Stderr::Null);
+                          std::chrono::milliseconds deadline, Stderr err = Stderr::Null);
 
 enum class WaitState { Running, Ended, Failed };
 

@@ -37,15 +37,19 @@ struct Settings {
     static std::optional<std::filesystem::path> path();
 
     // The defaults when the file does not exist; none when there is no path, the file cannot
-    // be read, is not UTF-8, or holds nothing but white space. Callers keep what they hold.
+    // be read (no rights, not a regular file, larger than fileio::MAX_FILE_SIZE), is not
+    // UTF-8, or holds nothing but white space. Callers keep what they hold.
     static std::optional<Settings> reload();
     static std::optional<Settings> load(const std::filesystem::path& file);
 
-    // Writes the whole file through a temporary file and a rename; gives the system error.
+    // Writes the whole file through a temporary file and a rename; gives the system error. A
+    // file that would read as none for its bytes (not UTF-8, too large) is kept first as
+    // "settings.ini.bad".
     std::error_code save() const;
     std::error_code save_to(const std::filesystem::path& file) const;
 
-    // The file's content. from_text gives none for text that is not UTF-8 or only blank.
+    // The file's content. from_text gives none for text that is not UTF-8 or only blank; a
+    // byte-order mark at the start is skipped.
     static std::optional<Settings> from_text(std::string_view text);
     std::string to_text() const;
 

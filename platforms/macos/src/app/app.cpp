@@ -49,10 +49,18 @@ std::unique_ptr<Running> start(platform::Platform& platform, tap::Statics& stati
     if (test.on || platform.environment("LURVIN_DEBUG")) (void)debug::enable(platform);
     platform.set_activation_policy(ACTIVATION_POLICY_ACCESSORY);
 
-    auto lock = lurvin_prefs::engine::acquire_lock();
+    lurvin_prefs::engine::LockFailure lock_failure;
+    auto lock = lurvin_prefs::engine::acquire_lock(&lock_failure);
     if (!lock) {
-        alert(platform, "Lurvin đang chạy rồi",
-              "Xem biểu tượng V/E trên thanh menu, góc trên bên phải màn hình.");
+        // A lock file that cannot be opened would otherwise keep Lurvin from ever starting
+        // while it claims to be running already.
+        if (lock_failure.error && !lock_failure.held) {
+            alert(platform, "Lurvin không mở được tệp khoá",
+                  lock_failure.path.string() + ": " + lock_failure.error.message());
+        } else {
+            alert(platform, "Lurvin đang chạy rồi",
+                  "Xem biểu tượng V/E trên thanh menu, góc trên bên phải màn hình.");
+        }
         return nullptr;
     }
     platform.begin_activity(ACTIVITY_OPTIONS, "Bộ gõ cần xử lý phím ngay");
