@@ -18,15 +18,12 @@ namespace {
 
 using lurvin_prefs::settings::Settings;
 
-constexpr std::size_t kRules = 100'000;
-constexpr std::size_t kExpansions = 300'000;
-
 // Distinct abbreviations of five letters: four spell the line's number, one is random.
-std::vector<std::string> expansion_lines(bool sorted) {
+std::vector<std::string> expansion_lines(std::size_t count, bool sorted) {
     std::mt19937 random(17);
     std::vector<std::string> lines;
-    lines.reserve(kExpansions);
-    for (std::size_t i = 0; i < kExpansions; ++i) {
+    lines.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
         std::string key;
         for (std::size_t n = i; key.size() < 4 || n > 0; n /= 26) key += static_cast<char>('a' + n % 26);
         key += static_cast<char>('a' + random() % 26);
@@ -43,11 +40,11 @@ std::string file_text(const std::vector<std::string>& lines) {
     return text;
 }
 
-std::string rules_text() {
+std::string rules_text(std::size_t count) {
     std::vector<std::string> lines;
-    lines.reserve(kRules);
-    for (std::size_t i = 0; i < kRules; ++i) {
-        const std::string id = "com.example.app" + std::to_string(i * 7919 % kRules);
+    lines.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string id = "com.example.app" + std::to_string(i * 7919 % count);
         lines.push_back("app=vi,charset=vni|" + id + "|Ứng dụng " + std::to_string(i) + "\n");
     }
     return file_text(lines);
@@ -89,14 +86,19 @@ void read_file(benchmark::State& state, const std::string& text) {
         benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
 }
 
-void BM_AppRules(benchmark::State& state) { read_file(state, rules_text()); }
-BENCHMARK(BM_AppRules)->Unit(benchmark::kMillisecond);
+// A tenth of the size beside the full one shows how the time grows with the file.
+void BM_AppRules(benchmark::State& state) { read_file(state, rules_text(static_cast<std::size_t>(state.range(0)))); }
+BENCHMARK(BM_AppRules)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-void BM_UnsortedExpansions(benchmark::State& state) { read_file(state, file_text(expansion_lines(false))); }
-BENCHMARK(BM_UnsortedExpansions)->Unit(benchmark::kMillisecond);
+void BM_UnsortedExpansions(benchmark::State& state) {
+    read_file(state, file_text(expansion_lines(static_cast<std::size_t>(state.range(0)), false)));
+}
+BENCHMARK(BM_UnsortedExpansions)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
 
-void BM_SortedExpansions(benchmark::State& state) { read_file(state, file_text(expansion_lines(true))); }
-BENCHMARK(BM_SortedExpansions)->Unit(benchmark::kMillisecond);
+void BM_SortedExpansions(benchmark::State& state) {
+    read_file(state, file_text(expansion_lines(static_cast<std::size_t>(state.range(0)), true)));
+}
+BENCHMARK(BM_SortedExpansions)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
