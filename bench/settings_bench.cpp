@@ -10,24 +10,11 @@
 #include "lurvin_settings/lib.hpp"
 #include "lurvin_settings/shortcuts.hpp"
 #include "lurvin_settings/theme.hpp"
+#include "quiet_world.hpp"
 
 namespace {
 
 using namespace lurvin_settings;
-
-World quiet() {
-    World w;
-    w.reload = [] { return std::optional<lurvin_prefs::settings::Settings>(); };
-    w.save = [](const lurvin_prefs::settings::Settings&) { return std::error_code(); };
-    w.engine_status = [] { return lurvin_prefs::engine::Status::Unknown; };
-    w.autostart_enabled = [] { return false; };
-    w.set_autostart = [](bool) { return true; };
-    w.process_names = [] { return std::vector<std::string>{}; };
-    w.spawn = [](const std::string&, const std::vector<std::string>&) { return 0; };
-    w.engine_exe = [] { return std::optional<std::filesystem::path>(); };
-    w.env = [](const char*) { return std::optional<std::string>(); };
-    return w;
-}
 
 // Abbreviations of letters only: aaaa, aaab, ...
 std::u32string key_of(std::size_t n) {
@@ -59,7 +46,7 @@ void macros_page(benchmark::State& state) {
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
 
-    SettingsApp app(Page::Macros, std::nullopt, std::nullopt, quiet());
+    SettingsApp app(Page::Macros, std::nullopt, std::nullopt, fixture::quiet_world());
     const auto entries = static_cast<std::size_t>(state.range(0));
     for (std::size_t i = 0; i < entries; ++i)
         app.settings.config.macros.insert(key_of(i), U"cụm từ đầy đủ số " +

@@ -141,27 +141,21 @@ const ImWchar* fallback_ranges() {
     return ranges;
 }
 
-ImFont* add_ttf(const std::string& data, float size, const ImWchar* ranges, bool merge) {
+ImFont* add_ttf(const std::string& data, float size, const ImWchar* ranges, bool merge,
+                int oversample = 2) {
     ImFontConfig config;
     config.FontDataOwnedByAtlas = false;
     config.MergeMode = merge;
-    config.OversampleH = 2;
-    config.OversampleV = 2;
+    config.OversampleH = oversample;
+    config.OversampleV = oversample;
     return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<char*>(data.data()),
                                                        static_cast<int>(data.size()), size,
                                                        &config, ranges);
 }
 
-ImFont* add_script_glyphs(const std::string& data, float size, const ImWchar* ranges) {
-    // Rarely drawn: without oversampling they take a quarter of the atlas room.
-    ImFontConfig config;
-    config.FontDataOwnedByAtlas = false;
-    config.MergeMode = true;
-    config.OversampleH = 1;
-    config.OversampleV = 1;
-    return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<char*>(data.data()),
-                                                       static_cast<int>(data.size()), size,
-                                                       &config, ranges);
+// Rarely drawn: without oversampling they take a quarter of the atlas room.
+void add_script_glyphs(const std::string& data, float size, const ImWchar* ranges) {
+    add_ttf(data, size, ranges, true, 1);
 }
 
 ImFont* add_builtin(float size) {

@@ -15,27 +15,14 @@
 
 #include "imgui_fixture.hpp"
 #include "lurvin_settings/lib.hpp"
+#include "quiet_world.hpp"
 
 struct PageGui : ::testing::Test {
     HeadlessGui gui;
     lurvin_settings::SettingsApp app;
     std::function<void(lurvin_settings::SettingsApp&)> body;
 
-    // An outside world where nothing happens: no settings file, every action succeeds. Tests
-    // replace the parts they watch.
-    static lurvin_settings::World quiet_world() {
-        lurvin_settings::World w;
-        w.reload = [] { return std::optional<lurvin_prefs::settings::Settings>(); };
-        w.save = [](const lurvin_prefs::settings::Settings&) { return std::error_code(); };
-        w.engine_status = [] { return lurvin_prefs::engine::Status::Unknown; };
-        w.autostart_enabled = [] { return false; };
-        w.set_autostart = [](bool) { return true; };
-        w.process_names = [] { return std::vector<std::string>{}; };
-        w.spawn = [](const std::string&, const std::vector<std::string>&) { return 0; };
-        w.engine_exe = [] { return std::optional<std::filesystem::path>(); };
-        w.env = [](const char*) { return std::optional<std::string>(); };
-        return w;
-    }
+    static lurvin_settings::World quiet_world() { return fixture::quiet_world(); }
 
     explicit PageGui(lurvin_settings::World world = quiet_world())
         : app(lurvin_settings::Page::Overview, std::nullopt, std::nullopt, std::move(world)) {
