@@ -515,11 +515,19 @@ bool option_card(bool selected, std::string_view title_text, std::string_view de
 
 bool segmented_index(const void* id, int& current, const std::vector<std::string_view>& labels) {
     std::vector<float> widths;
-    float total = 8;
+    float text_width = 0;
     for (auto text : labels) {
-        widths.push_back(text_size(text, Family::Bold, 13.5f).x + 36);
-        total += widths.back();
+        widths.push_back(text_size(text, Family::Bold, 13.5f).x);
+        text_width += widths.back();
     }
+    // Segments are 36 wider than their labels; where the region is narrower than that (five
+    // charsets at the window's smallest size) the padding gives way, down to 8, rather than
+    // the control running past its card.
+    const auto count = static_cast<float>(labels.size());
+    const float padding =
+        std::clamp((available_width() - 8 - text_width) / std::max(count, 1.f), 8.f, 36.f);
+    float total = 8 + text_width + padding * count;
+    for (float& width : widths) width += padding;
     const ImRect track = allocate(ImVec2(total, 32));
     draw()->AddRectFilled(track.Min, track.Max, col(Palette::sidebar), 10);
     ImGui::PushID(id);
