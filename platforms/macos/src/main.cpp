@@ -55,10 +55,12 @@ int main(int argc, char** argv) {
         const auto settings = exe->substr(0, exe->rfind('/') + 1) + "lurvin-settings";
         if (::access(settings.c_str(), X_OK) == 0) session.add_executable(settings);
     }
-    // Without a terminal no one can click an alert: each is closed with its first button, and
-    // shown. With one, the alert stays open on the screen until the user answers it.
-    session.set_alert_answer([keys](const platform::Alert& alert) -> std::optional<std::int32_t> {
-        if (keys) return std::nullopt;
+    // While the terminal front end runs, an alert stays open on its screen until the user
+    // answers it. Otherwise no one can: each is closed with its first button, and shown. So it
+    // goes at start-up too, before the front end runs (another instance holds the lock).
+    std::atomic<bool> answering = false;
+    session.set_alert_answer([&answering](const platform::Alert& alert) -> std::optional<std::int32_t> {
+        if (answering) return std::nullopt;
         std::cerr << "[" << alert.message << "] " << alert.informative << "\n";
         return platform::alert_first_button;
     });
@@ -73,7 +75,9 @@ int main(int argc, char** argv) {
                 const auto home = session.environment("HOME").value_or("");
                 test_status = console::typetest(session, debug::path(home), std::cout);
             } else if (keys) {
+                answering = true;
                 console::interactive(session, STDIN_FILENO, STDOUT_FILENO);
+                answering = false;
             } else {
                 console::lines(session, std::cin, std::cout, std::cerr);
             }

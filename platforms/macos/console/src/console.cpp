@@ -2,13 +2,19 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <algorithm>
+#include <cstdlib>
 #include <istream>
+#include <map>
 #include <ostream>
+#include <set>
 #include <thread>
 
 #include "lurvin_app/console/front.hpp"
@@ -100,6 +106,68 @@ std::string frame(std::string_view screen) {
     return out += "\x1b[J";
 }
 
+// ---- The settings window.
+
+constexpr std::string_view CHECK_UPDATE = "--check-update";
+
+// The settings program the menu starts is a child of the simulated session. At a terminal it
+// is started for real when there is a display, so that its window opens and what it changes
+// reaches the input method through the settings file. The background release check, which
+// would go to the network unasked, stays a simulated child that ends at once.
+class SettingsWindows {
+  public:
+    // Starts what the session started since the last call and tells the session about those
+    // that ended. Something to tell the user, or nothing.
+    std::string follow(sim::Session& session) {
+        std::string notice;
+        for (const auto& [child, state] : session.children()) {
+            if (!state.running || !started_.insert(child).second) continue;
+            if (std::find(state.args.begin(), state.args.end(), CHECK_UPDATE) != state.args.end()) {
+                session.end_child(child);
+            } else if (const auto pid = start(state.path, state.args)) {
+                real_[child] = *pid;
+                notice = "The settings window is open.";
+            } else {
+                session.end_child(child);
+                notice = "The settings window cannot open here: it needs an X display.";
+            }
+        }
+        for (auto it = real_.begin(); it != real_.end();) {
+            if (::waitpid(it->second, nullptr, WNOHANG) == 0) {
+                ++it;
+                continue;
+            }
+            session.end_child(it->first);
+            it = real_.erase(it);
+        }
+        return notice;
+    }
+
+  private:
+    // Its output would draw over the screen: it goes nowhere.
+    static std::optional<pid_t> start(const std::string& path, const std::vector<std::string>& args) {
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return std::nullopt;
+        std::vector<std::string> words{path};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+        }
+        pid_t pid = 0;
+        const int failed = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed) return std::nullopt;
+        return pid;
+    }
+
+    std::set<std::int32_t> started_;
+    std::map<std::int32_t, pid_t> real_;  // simulated child -> the real process
+};
+
 // ---- Lines.
 
 bool typeable(char32_t c) {
@@ -111,9 +179,11 @@ bool typeable(char32_t c) {
 void interactive(sim::Session& session, int in, int out) {
     const Raw raw(in, out);
     State state;
+    SettingsWindows windows;
     std::string pending;
     std::string shown;
     while (!session.terminated()) {
+        if (auto notice = windows.follow(session); !notice.empty()) state.notice = std::move(notice);
         pollfd p{in, POLLIN, 0};
         // A lone Escape waits briefly for the rest of a sequence.
         const int ready = ::poll(&p, 1, pending.empty() ? 50 : 30);

@@ -183,4 +183,19 @@ TEST(Program, DrivenKeyByKeyFromATerminal) {
         << "the terminal is given back its screen and cursor";
 }
 
+TEST(Program, AtATerminalASecondInstanceIsToldAndEnds) {
+    Home home;
+    Terminal first(home);
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.shows("menu bar: [V]")) << first.screen();
+
+    Terminal second(home);
+    ASSERT_TRUE(second.started());
+    EXPECT_TRUE(second.shows("Lurvin đang chạy rồi")) << "the alert of the lock: " << second.raw();
+    EXPECT_EQ(second.wait(), 0) << "nobody can answer an alert before the screen is up";
+
+    first.type("\x03");
+    EXPECT_EQ(first.wait(), 0);
+}
+
 }  // namespace
