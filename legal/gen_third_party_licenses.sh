@@ -38,4 +38,15 @@ Debian package: unicode-data." </usr/share/doc/unicode-data/copyright
 Copyright 1988-1995 Hewlett Packard Company; 2006-2022 Google Inc.
 Debian packages: tesseract-ocr-vie, tesseract-ocr." </usr/share/doc/tesseract-ocr-vie/copyright
   section "Apache License, Version 2.0 (the licence of the Tesseract word list)" <licenses/Apache-2.0.txt
+  printf '%s\n' "Copyright 1991-2022 Unicode, Inc. Licensed under the Unicode, Inc. License Agreement -" \
+    "Data Files and Software given above." | section "Unicode CLDR 41 - Vietnamese locale data, part of the syllable dictionary
+Debian package: unicode-cldr-core."
+  section "LibreOffice 7.4, Firefox ESR and Thunderbird Vietnamese translations - part of the
+syllable dictionary (Mozilla Public License, Version 2.0)
+Copyright 2000, 2010 Oracle and/or its affiliates; LibreOffice contributors and/or their
+affiliates; 1998-2026 Mozilla Project, the Mozilla Foundation and contributors.
+Debian packages: libreoffice-l10n-vi, libreoffice-help-vi, libreoffice-common,
+firefox-esr-l10n-vi, thunderbird-l10n-vi." <licenses/MPL-2.0.txt
+  section "Chromium Vietnamese translation - part of the syllable dictionary (BSD 3-Clause)
+Debian package: chromium-l10n." <licenses/BSD-3-Clause-Chromium.txt
 } >"$out"

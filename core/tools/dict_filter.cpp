@@ -1,7 +1,7 @@
-// Reads candidate syllables (UTF-8, one a line, lower case NFC) and prints the dictionary key of
-// each one the spelling check accepts as a complete syllable. Used by gen_dict.py; the corpus
-// holds foreign words and name fragments, and this drops the ones the engine could never
-// produce.
+// Reads candidate syllables (UTF-8, one a line, lower case NFC) and answers each with a line:
+// its dictionary key when the spelling check accepts it as a complete syllable, else an empty
+// line. Used by gen_dict.py; the corpus holds foreign words and name fragments, and this drops
+// the ones the engine could never produce.
 #include "lurvin_core/dict.hpp"
 #include "lurvin_core/letter.hpp"
 #include "lurvin_core/spell.hpp"
@@ -36,21 +36,26 @@ std::optional<std::pair<std::vector<Letter>, std::uint8_t>> read_syllable(const 
     return std::pair{std::move(letters), tone};
 }
 
+// The key of a candidate line, or "" when it is no complete syllable.
+std::string key_of(const std::string& line) {
+    namespace core = lurvin_core;
+    auto word = core::text::decode_utf8(line);
+    if (!word) return {};
+    auto syllable = read_syllable(*word);
+    if (!syllable) return {};
+    auto& [letters, tone] = *syllable;
+    core::syllable::normalize(letters);
+    if (core::spell::check(letters, tone) != core::spell::Valid) return {};
+    if (!core::spell::is_complete(letters, tone)) return {};
+    return core::dict::key(letters, tone);
+}
+
 }  // namespace
 
 int main() {
-    namespace core = lurvin_core;
     std::string line;
     while (std::getline(std::cin, line)) {
-        auto word = core::text::decode_utf8(line);
-        if (!word) continue;
-        auto syllable = read_syllable(*word);
-        if (!syllable) continue;
-        auto& [letters, tone] = *syllable;
-        core::syllable::normalize(letters);
-        if (core::spell::check(letters, tone) != core::spell::Valid) continue;
-        if (!core::spell::is_complete(letters, tone)) continue;
-        std::cout << core::dict::key(letters, tone) << '\n';
+        std::cout << key_of(line) << '\n';
     }
     return 0;
 }

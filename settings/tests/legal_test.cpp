@@ -37,11 +37,13 @@ TEST(LegalDocuments, SixInTheirOrderWithTheTextsOfTheirFiles) {
 
 TEST(LegalDocuments, TheLicenceListCoversWhatIsShipped) {
     const std::string_view notice = LEGAL_DOCUMENTS[4].text, full = LEGAL_DOCUMENTS[5].text;
-    for (std::string_view part : {"Dear ImGui", "GLFW", "libcurl", "nlohmann/json", "Unicode", "Tesseract"})
+    for (std::string_view part : {"Dear ImGui", "GLFW", "libcurl", "nlohmann/json", "Unicode", "Tesseract",
+                                  "CLDR", "LibreOffice", "Firefox", "Thunderbird", "Chromium"})
         EXPECT_NE(notice.find(part), std::string_view::npos) << part;
     for (std::string_view licence : {"Expat", "zlib", "COPYRIGHT AND PERMISSION NOTICE",
                                      "Apache License", "Version 2.0", "Niels Lohmann",
-                                     "Daniel Stenberg", "Omar Cornut", "Camilla"})
+                                     "Daniel Stenberg", "Omar Cornut", "Camilla",
+                                     "Mozilla Public License Version 2.0", "The Chromium Authors"})
         EXPECT_NE(full.find(licence), std::string_view::npos) << licence;
 }
 
