@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +26,11 @@ namespace {
 
 constexpr std::string_view UNREADABLE = "Máy chủ trả lời không đọc được.";
 constexpr std::string_view REFUSED = "Máy chủ không nhận góp ý.";
+constexpr std::string_view TOO_LONG = "Máy chủ trả lời quá dài, không đọc được.";
+constexpr std::string_view BAD_OVERRIDE =
+    "LURVIN_FEEDBACK_URL không phải địa chỉ trên máy này (http://127.0.0.1:cổng hoặc "
+    "http://localhost:cổng), nên góp ý chưa được gửi đi đâu. Sửa hoặc bỏ biến môi trường này "
+    "rồi thử lại.";
 
 std::string no_connection() {
     // Names the built-in server even when a local address is in use: that is what the user knows.
@@ -166,11 +172,12 @@ std::uint64_t id_member(const nlohmann::json& reply) {
     return 0;
 }
 
+// Bounded: the server may send anything, and the page shows it whole.
 std::optional<std::string> message_member(const nlohmann::json& reply) {
     if (!reply.is_object()) return std::nullopt;
     const auto it = reply.find("message");
     if (it == reply.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
+    return updater::bounded(it->get<std::string>(), updater::TEXT_LIMIT);
 }
 
 SendResult failure(std::string message) { return {false, 0, std::move(message)}; }
@@ -281,22 +288,26 @@ std::string payload(const Form& form, const Settings& settings,
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string endpoint(std::optional<std::string_view> override_url) {
-    if (override_url && lurvin_core::text::is_valid_utf8(*override_url) &&
-        updater::loopback_http(*override_url)) {
+std::optional<std::string> endpoint(std::optional<std::string_view> override_url) {
+    // An empty variable is no override, as in a shell that cleared it.
+    if (!override_url || override_url->empty()) return std::string(FEEDBACK_URL);
+    if (lurvin_core::text::is_valid_utf8(*override_url) && updater::loopback_http(*override_url)) {
         return std::string(*override_url);
     }
-    return std::string(FEEDBACK_URL);
+    return std::nullopt;
 }
 
-SendResult result_of(const std::optional<updater::HttpReply>& reply) {
-    if (!reply) return failure(no_connection());
-    const auto doc = nlohmann::json::parse(reply->body, nullptr, false);
-    if (reply->status >= 400) {
+SendResult result_of(const updater::Outcome& outcome) {
+    if (const auto* none = std::get_if<updater::NoReply>(&outcome)) {
+        return failure(*none == updater::NoReply::TooLong ? std::string(TOO_LONG) : no_connection());
+    }
+    const updater::HttpReply& reply = std::get<updater::HttpReply>(outcome);
+    const auto doc = nlohmann::json::parse(reply.body, nullptr, false);
+    if (reply.status >= 400) {
         if (auto m = doc.is_discarded() ? std::nullopt : message_member(doc)) {
             return failure(std::move(*m));
         }
-        return failure(status_message(reply->status));
+        return failure(status_message(reply.status));
     }
     if (doc.is_discarded()) return failure(std::string(UNREADABLE));
     if (doc.is_object()) {
@@ -332,12 +343,17 @@ void start_send(Form& form, Settings& settings, updater::Repaint repaint) {
     std::string body = payload(form, settings, form.client_id);
 
     const char* env = std::getenv("LURVIN_FEEDBACK_URL");
-    std::string url = endpoint(env ? std::optional<std::string_view>(env) : std::nullopt);
+    auto url = endpoint(env ? std::optional<std::string_view>(env) : std::nullopt);
+    if (!url) {
+        // Whoever set the variable meant a test server: nothing may go to the real one instead.
+        form.state = State{State::Phase::Failed, std::nullopt, 0, std::string(BAD_OVERRIDE)};
+        return;
+    }
 
     auto [tx, rx] = channel::make<SendResult>();
     form.state = State{State::Phase::Sending, std::move(rx), 0, {}};
     try {
-        std::thread([tx = std::move(tx), url = std::move(url), body = std::move(body),
+        std::thread([tx = std::move(tx), url = std::move(*url), body = std::move(body),
                      repaint = std::move(repaint)]() mutable {
             tx.send(post(url, body));  // refused when the form was reset meanwhile
             if (repaint) repaint();

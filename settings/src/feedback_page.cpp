@@ -150,12 +150,7 @@ std::vector<std::string> app_choices(const Settings& settings) {
 void reset(Form& form) { form = Form{}; }
 
 std::size_t fit(std::string_view text, std::size_t max_chars) {
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool starts_char = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-        if (starts_char && chars++ == max_chars) return i;
-    }
-    return text.size();
+    return updater::prefix_bytes(text, max_chars);
 }
 
 // --- Drawing ------------------------------------------------------------------------------

@@ -25,13 +25,29 @@ using theme::Family;
 using theme::Palette;
 using Kind = updater::UpdateState::Kind;
 
-// Release notes are written by hand: no-break and ideographic spaces count as blanks too.
+bool continues_character(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// Release notes are written by hand: no-break and ideographic spaces count as blanks too. Only
+// the ends are decoded, as the notes may be long and are trimmed every frame.
 std::string trim_blanks(std::string_view s) {
-    const std::u32string chars = lurvin_core::text::from_utf8(s);
-    std::u32string_view t = chars;
-    while (!t.empty() && lurvin_core::unicode::is_white_space(t.front())) t.remove_prefix(1);
-    while (!t.empty() && lurvin_core::unicode::is_white_space(t.back())) t.remove_suffix(1);
-    return lurvin_core::text::to_utf8(t);
+    const auto white = [&](std::size_t at, std::size_t end) {
+        const std::u32string c = lurvin_core::text::from_utf8(s.substr(at, end - at));
+        return c.size() == 1 && lurvin_core::unicode::is_white_space(c[0]);
+    };
+    std::size_t begin = 0, end = s.size();
+    while (begin < end) {
+        std::size_t next = begin + 1;
+        while (next < end && continues_character(s[next])) ++next;
+        if (!white(begin, next)) break;
+        begin = next;
+    }
+    while (end > begin) {
+        std::size_t last = end - 1;
+        while (last > begin && continues_character(s[last])) --last;
+        if (!white(last, end)) break;
+        end = last;
+    }
+    return std::string(s.substr(begin, end - begin));
 }
 
 void spinner() {
@@ -49,6 +65,64 @@ void spinner() {
     w::keep_animating();
 }
 
+constexpr float NOTES_SIZE = 12.5f;
+// A line of notes is at most this long, so that the lines in view never need more vertices than
+// a draw list can index, even when they are made of characters that take no width.
+constexpr std::size_t LINE_BYTES = 512;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The lines of one paragraph (no line break in it) wrapped at `width`, until there are
+// `max_lines`.
+void wrap_paragraph(std::string_view text, ImFont* font, float width, std::size_t max_lines,
+                    std::vector<std::string_view>& lines) {
+    if (text.empty()) {
+        lines.push_back(text);
+        return;
+    }
+    const float scale = NOTES_SIZE / font->FontSize;
+    const auto inside_character = [&](std::size_t at) {
+        return at < text.size() && continues_character(text[at]);
+    };
+    while (!text.empty() && lines.size() < max_lines) {
+        const char* end =
+            font->CalcWordWrapPositionA(scale, text.data(), text.data() + text.size(), width);
+        std::size_t n = std::min(static_cast<std::size_t>(end - text.data()), LINE_BYTES);
+        while (n > 0 && inside_character(n)) --n;
+        if (n == 0) {  // too narrow for one character: one on each line
+            n = 1;
+            while (inside_character(n)) ++n;
+        }
+        lines.push_back(text.substr(0, n));
+        text.remove_prefix(n);
+        // A wrapped line drops the blanks it was broken at.
+        while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    }
+}
+
+// Notes of any length: only the lines in view are drawn, each one on its own, since a draw list
+// holds at most 65,536 vertices and the toolkit lays out a wrapped text whole.
+void notes_text(std::string_view notes, float width) {
+    ImFont* font = theme::font(Family::Proportional, NOTES_SIZE);
+    const std::vector<std::string_view> lines = note_lines(notes, width);
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const ImRect view = ImGui::GetCurrentWindow()->ClipRect;
+    const auto count = static_cast<std::ptrdiff_t>(lines.size());
+    const auto first = std::clamp<std::ptrdiff_t>(
+        static_cast<std::ptrdiff_t>(std::floor((view.Min.y - origin.y) / NOTES_SIZE)), 0, count);
+    const auto last = std::clamp<std::ptrdiff_t>(
+        static_cast<std::ptrdiff_t>(std::ceil((view.Max.y - origin.y) / NOTES_SIZE)), first, count);
+    const theme::Rgba c = theme::colour(Palette::text);
+    for (std::ptrdiff_t i = first; i < last; ++i) {
+        const std::string_view line = lines[static_cast<std::size_t>(i)];
+        ImGui::GetWindowDrawList()->AddText(font, NOTES_SIZE,
+                                            origin + ImVec2(0, NOTES_SIZE * static_cast<float>(i)),
+                                            IM_COL32(c.r, c.g, c.b, c.a), line.data(),
+                                            line.data() + line.size());
+    }
+    ImGui::Dummy(ImVec2(width, NOTES_SIZE * static_cast<float>(count)));
+}
+
 void notes_box(const std::string& notes) {
     w::FrameStyle box;
     box.margin_x = box.margin_y = 14;
@@ -56,12 +130,15 @@ void notes_box(const std::string& notes) {
     box.fill = theme::colour(Palette::panel);
     box.stroke_width = 0;
     w::frame(box, [&] {
+        constexpr float MAX_HEIGHT = 160;
         const float width = w::available_width();
-        const float height = theme::font(Family::Proportional, 12.5f)
-                                 ->CalcTextSizeA(12.5f, FLT_MAX, width, notes.data(), notes.data() + notes.size())
-                                 .y;
-        ImGui::BeginChild("##notes", ImVec2(width, std::min(160.f, height + 2)), false);
-        w::label(notes, Family::Proportional, 12.5f, theme::colour(Palette::text));
+        // Enough lines to tell whether the box is full: the rest are laid out inside it.
+        const auto enough = static_cast<std::size_t>(MAX_HEIGHT / NOTES_SIZE) + 1;
+        const auto lines = static_cast<float>(note_lines(notes, width, enough).size());
+        const float height = NOTES_SIZE * lines;
+        ImGui::BeginChild("##notes", ImVec2(width, std::min(MAX_HEIGHT, height + 2)), false);
+        // Narrower than the box once the scroll bar is there.
+        notes_text(notes, ImGui::GetContentRegionAvail().x);
         ImGui::EndChild();
     });
 }
@@ -69,6 +146,21 @@ void notes_box(const std::string& notes) {
 void open_homepage(SettingsApp& app) { link::open(app.world, std::string(lurvin_prefs::update::HOMEPAGE)); }
 
 }  // namespace
+
+std::vector<std::string_view> note_lines(std::string_view notes, float width,
+                                         std::size_t max_lines) {
+    ImFont* font = theme::font(Family::Proportional, NOTES_SIZE);
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; lines.size() < max_lines;) {
+        const std::size_t end = std::min(notes.find('\n', start), notes.size());
+        std::string_view paragraph = notes.substr(start, end - start);
+        if (paragraph.ends_with('\r')) paragraph.remove_suffix(1);
+        wrap_paragraph(paragraph, font, width, max_lines, lines);
+        if (end == notes.size()) break;
+        start = end + 1;
+    }
+    return lines;
+}
 
 UpdateView update_view(const updater::UpdateState& state) {
     UpdateView view;

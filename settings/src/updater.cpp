@@ -21,6 +21,7 @@ constexpr std::string_view NO_CONNECTION =
     "Không kết nối được tới GitHub. Kiểm tra mạng rồi thử lại.";
 constexpr std::string_view NO_RELEASE = "Chưa có bản phát hành nào.";
 constexpr std::string_view UNREADABLE = "Dữ liệu từ GitHub không đọc được.";
+constexpr std::string_view TOO_LONG = "Dữ liệu từ GitHub quá lớn, không đọc được.";
 
 std::string status_message(long status) {
     return "GitHub trả về lỗi " + std::to_string(status) + ". Thử lại sau.";
@@ -35,13 +36,17 @@ void init_curl_once() {
 struct Sink {
     std::string body;
     std::size_t max = 0;
+    bool overflow = false;
 };
 
 std::size_t write_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     const std::size_t n = size * count;
     // Counted after decompression, so a small gzip reply cannot grow without bound.
-    if (n > sink->max - sink->body.size()) return 0;  // a short count makes libcurl abort
+    if (n > sink->max - sink->body.size()) {
+        sink->overflow = true;
+        return 0;  // a short count makes libcurl abort
+    }
     sink->body.append(data, n);
     return n;
 }
@@ -94,6 +99,24 @@ std::uint64_t size_member(const nlohmann::json& object) {
 
 }  // namespace
 
+std::size_t prefix_bytes(std::string_view text, std::size_t max_chars) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool starts_char = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        if (starts_char && chars++ == max_chars) return i;
+    }
+    return text.size();
+}
+
+std::string bounded(std::string text, std::size_t max_chars) {
+    const std::size_t keep = prefix_bytes(text, max_chars);
+    if (keep < text.size()) {
+        text.resize(keep);
+        text += "…";
+    }
+    return text;
+}
+
 bool loopback_http(std::string_view url) {
     constexpr std::string_view prefixes[] = {"http://127.0.0.1:", "http://localhost:"};
     const auto prefix = std::find_if(std::begin(prefixes), std::end(prefixes),
@@ -114,28 +137,28 @@ bool loopback_http(std::string_view url) {
     return curl_agrees_loopback(std::string(url));
 }
 
-std::optional<HttpReply> send(const HttpRequest& request, const ClientSettings& client) {
+Outcome send(const HttpRequest& request, const ClientSettings& client) {
     init_curl_once();
     Easy easy(curl_easy_init(), curl_easy_cleanup);
-    if (!easy) return std::nullopt;
+    if (!easy) return NoReply::Transport;
     CURL* h = easy.get();
 
     Headers headers(nullptr, curl_slist_free_all);
     for (const std::string& line : request.headers) {
         curl_slist* next = curl_slist_append(headers.get(), line.c_str());
-        if (next == nullptr) return std::nullopt;
+        if (next == nullptr) return NoReply::Transport;
         headers.release();
         headers.reset(next);
     }
     // A POST of more than a few bytes would otherwise wait a second for "100 Continue".
     if (request.post) {
         curl_slist* next = curl_slist_append(headers.get(), "Expect:");
-        if (next == nullptr) return std::nullopt;
+        if (next == nullptr) return NoReply::Transport;
         headers.release();
         headers.reset(next);
     }
 
-    Sink sink{{}, client.max_body};
+    Sink sink{{}, client.max_body, false};
     const std::string user_agent(USER_AGENT);
     const bool plain = loopback_http(request.url);
 
@@ -154,6 +177,8 @@ std::optional<HttpReply> send(const HttpRequest& request, const ClientSettings& 
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     set(CURLOPT_USERAGENT, user_agent.c_str());
     set(CURLOPT_ACCEPT_ENCODING, "gzip");
+    // A declared length over the limit ends the transfer before any of it is read.
+    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(client.max_body));
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(client.connect_timeout.count()));
     // libcurl has no per-read time-out: less than a byte a second for that long ends it.
@@ -170,11 +195,15 @@ std::optional<HttpReply> send(const HttpRequest& request, const ClientSettings& 
     }
     set(CURLOPT_WRITEFUNCTION, &write_body);
     set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
-    if (!ok) return std::nullopt;
+    if (!ok) return NoReply::Transport;
 
-    if (curl_easy_perform(h) != CURLE_OK) return std::nullopt;
+    const CURLcode done = curl_easy_perform(h);
+    if (sink.overflow || done == CURLE_FILESIZE_EXCEEDED) return NoReply::TooLong;
+    if (done != CURLE_OK) return NoReply::Transport;
     long status = 0;
-    if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return std::nullopt;
+    if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) {
+        return NoReply::Transport;
+    }
     return HttpReply{status, std::move(sink.body)};
 }
 
@@ -197,24 +226,29 @@ std::optional<Release> parse_release(std::string_view json) {
     std::string tag = text_member(doc, "tag_name");
     const std::size_t start = tag.find_first_not_of("vV");
     r.version = start == std::string::npos ? std::string() : tag.substr(start);
-    r.body = text_member(doc, "body");
+    r.version = bounded(std::move(r.version), TEXT_LIMIT);
+    r.body = bounded(text_member(doc, "body"), NOTES_LIMIT);
     r.html_url = text_member(doc, "html_url");
     return r;
 }
 
-FetchResult read_reply(const std::optional<HttpReply>& reply) {
-    if (!reply) return {std::nullopt, std::string(NO_CONNECTION)};
-    if (reply->status == 404) return {std::nullopt, std::string(NO_RELEASE)};
-    if (reply->status >= 400) return {std::nullopt, status_message(reply->status)};
-    auto release = parse_release(reply->body);
+FetchResult read_reply(const Outcome& outcome) {
+    if (const NoReply* none = std::get_if<NoReply>(&outcome)) {
+        return {std::nullopt, std::string(*none == NoReply::TooLong ? TOO_LONG : NO_CONNECTION)};
+    }
+    const HttpReply& reply = std::get<HttpReply>(outcome);
+    if (reply.status == 404) return {std::nullopt, std::string(NO_RELEASE)};
+    if (reply.status >= 400) return {std::nullopt, status_message(reply.status)};
+    auto release = parse_release(reply.body);
     if (!release) return {std::nullopt, std::string(UNREADABLE)};
     return {std::move(release), {}};
 }
 
-FetchResult fetch_latest(std::string_view api_base) {
+FetchResult fetch_latest(std::string_view api_base, std::chrono::milliseconds deadline) {
     HttpRequest request;
     request.url = std::string(api_base) + "/repos/" + std::string(REPOSITORY) + "/releases/latest";
     request.headers = {"Accept: application/vnd.github+json"};
+    request.deadline = deadline;
     return read_reply(send(request));
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <variant>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 using namespace lurvin_settings::feedback;
 using lurvin_prefs::settings::Settings;
 using lurvin_settings::updater::HttpReply;
+using lurvin_settings::updater::NoReply;
+using lurvin_settings::updater::Outcome;
 using lurvin_test::LoopbackServer;
 using Phase = State::Phase;
 
@@ -22,6 +25,7 @@ namespace {
 const std::string NO_CONNECTION =
     "Không kết nối được tới api.varnek7.dev. Kiểm tra mạng rồi thử lại.";
 const std::string VALID_ID = "abcdefABCDEF0123-_xy";
+const std::string TOO_LONG = "Máy chủ trả lời quá dài, không đọc được.";
 
 Settings all_off() {
     Settings s;
@@ -147,41 +151,71 @@ TEST(FeedbackIds, InstallIdRule) {
     EXPECT_FALSE(valid_install_id("abcdefghijklmnoấ"));
 }
 
-TEST(FeedbackUrlOverride, OnlyPlainHttpOnThisMachine) {
+TEST(FeedbackUrlOverride, OnlyPlainHttpOnThisMachineAndNothingElse) {
+    const std::string builtin(FEEDBACK_URL);
     struct Case {
         std::optional<std::string_view> env;
-        bool used;
+        std::optional<std::string> url;  // none: refused, nothing is sent
     };
     const Case cases[] = {
-        {std::nullopt, false},
-        {"", false},
-        {"http://127.0.0.1:8080/api/v1/feedback/lurvin", true},
-        {"http://localhost:3000", true},
-        {"http://127.0.0.1", false},  // 16 bytes, no colon
-        {"http://127.0.0.1:", false},
-        {"https://127.0.0.1:8443/", false},
-        {"http://LOCALHOST:3000/", false},
-        {"http://localhost.evil.test:3000/", false},
-        {"http://localhost:3000@evil.test/", false},
-        {"http://127.0.0.1:80 /x", false},
-        {"http://localhost:3000/\xff", false},
-        {"https://api.example.test/api/v1/feedback/lurvin", false},
+        {std::nullopt, builtin},
+        {"", builtin},
+        {"http://127.0.0.1:8080/api/v1/feedback/lurvin",
+         "http://127.0.0.1:8080/api/v1/feedback/lurvin"},
+        {"http://localhost:3000", "http://localhost:3000"},
+        {"http://127.0.0.1", std::nullopt},  // 16 bytes, no colon
+        {"http://127.0.0.1:", std::nullopt},
+        {"https://127.0.0.1:8443/", std::nullopt},
+        {"http://LOCALHOST:3000/", std::nullopt},
+        {"http://[::1]:8080/", std::nullopt},
+        {"http://localhost.evil.test:3000/", std::nullopt},
+        {"http://localhost:3000@evil.test/", std::nullopt},
+        {"http://127.0.0.1:80@evil.example/", std::nullopt},
+        {"http://127.0.0.1:80 /x", std::nullopt},
+        {"http://localhost:3000/\xff", std::nullopt},
+        {"https://api.example.test/api/v1/feedback/lurvin", std::nullopt},
+        {builtin, std::nullopt},
     };
-    for (const Case& c : cases) {
-        const std::string want = c.used ? std::string(*c.env) : std::string(FEEDBACK_URL);
-        EXPECT_EQ(endpoint(c.env), want) << (c.env ? *c.env : "(unset)");
+    for (const Case& c : cases) EXPECT_EQ(endpoint(c.env), c.url) << (c.env ? *c.env : "(unset)");
+    EXPECT_EQ(builtin, "https://" + std::string(FEEDBACK_HOST) + "/api/v1/feedback/lurvin");
+}
+
+TEST(FeedbackUrlOverride, ARefusedOverrideFailsAtOnceAndSendsNothing) {
+    LoopbackServer server(LoopbackServer::reply(200, R"({"ok":true,"id":1})"));
+    const std::string port = std::to_string(server.port());
+    // Each of these would reach the test server if it were used as written.
+    const std::string refused_urls[] = {"HTTP://127.0.0.1:" + port + "/",
+                                        "http://u@127.0.0.1:" + port + "/",
+                                        "http://127.0.0.1:" + port + "/ x", "http://[::1]:8080/"};
+    for (const std::string& refused : refused_urls) {
+        const FeedbackUrl url(refused);
+        Form form;
+        form.title = "Tiêu đề";
+        Settings settings = all_off();
+        bool repainted = false;
+        start_send(form, settings, [&] { repainted = true; });
+        EXPECT_EQ(form.state.phase, Phase::Failed) << refused;
+        EXPECT_NE(form.state.message.find("LURVIN_FEEDBACK_URL"), std::string::npos)
+            << form.state.message;
+        EXPECT_FALSE(form.state.rx) << "no sender was started";
+        EXPECT_FALSE(repainted);
     }
-    EXPECT_EQ(std::string(FEEDBACK_URL), "https://" + std::string(FEEDBACK_HOST) +
-                                             "/api/v1/feedback/lurvin");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST(FeedbackReply, EveryReplyMapsToOneResult) {
     struct Case {
-        std::optional<HttpReply> reply;
+        Outcome reply;
         SendResult result;
     };
+    const std::string huge(7u << 20, 'x');
+    const std::string cut = std::string(lurvin_settings::updater::TEXT_LIMIT, 'x') + "…";
     const Case cases[] = {
-        {std::nullopt, {false, 0, NO_CONNECTION}},
+        {NoReply::Transport, {false, 0, NO_CONNECTION}},
+        {NoReply::TooLong, {false, 0, TOO_LONG}},
+        {HttpReply{500, R"({"message":")" + huge + "\"}"}, {false, 0, cut}},
+        {HttpReply{200, R"({"ok":false,"message":")" + huge + "\"}"}, {false, 0, cut}},
         {HttpReply{200, R"({"ok":true,"id":42})"}, {true, 42, ""}},
         {HttpReply{201, R"({"ok":true})"}, {true, 0, ""}},
         {HttpReply{200, R"({"ok":true,"id":-3})"}, {true, 0, ""}},
@@ -202,8 +236,9 @@ TEST(FeedbackReply, EveryReplyMapsToOneResult) {
         {HttpReply{503, R"({"message":5})"}, {false, 0, "Máy chủ trả về lỗi 503. Thử lại sau."}},
     };
     for (const Case& c : cases) {
+        const auto* reply = std::get_if<HttpReply>(&c.reply);
         EXPECT_EQ(result_of(c.reply), c.result)
-            << (c.reply ? std::to_string(c.reply->status) + " " + c.reply->body : "none");
+            << (reply ? std::to_string(reply->status) + " " + reply->body.substr(0, 80) : "none");
     }
 }
 
@@ -223,6 +258,11 @@ TEST(FeedbackPost, AgainstALocalServer) {
     {
         LoopbackServer server(LoopbackServer::reply(200, "Bad gateway"));
         EXPECT_EQ(post(server.base(), "{}").message, "Máy chủ trả lời không đọc được.");
+    }
+    {
+        LoopbackServer server(LoopbackServer::reply(
+            400, LoopbackServer::gzip_of_zeros(9u << 20), "Content-Encoding: gzip\r\n"));
+        EXPECT_EQ(post(server.base(), "{}").message, TOO_LONG) << "a compression bomb";
     }
 }
 

@@ -1,9 +1,17 @@
 #include "lurvin_settings/info_pages.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <cfloat>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "imgui_fixture.hpp"
+#include "lurvin_core/text.hpp"
 #include "lurvin_settings/pages.hpp"
+#include "page_gui.hpp"
 
 using namespace lurvin_settings;
 using lurvin_settings::pages::UpdateView;
@@ -65,4 +73,80 @@ TEST(UpdatePage, EveryStateAndTheAboutPageDrawInBothVariants) {
     }
     theme::use_variant(false);
     EXPECT_FALSE(app.update_rx);
+}
+
+TEST(UpdatePage, NoteLinesFollowTheTextAndTheWidth) {
+    HeadlessGui gui;
+    using V = std::vector<std::string_view>;
+    EXPECT_EQ(pages::note_lines("a\n\nb\r\nc", 500), (V{"a", "", "b", "c"}));
+    EXPECT_EQ(pages::note_lines("", 500), (V{""}));
+    EXPECT_EQ(pages::note_lines("việt", 1), (V{"v", "i", "ệ", "t"})) << "too narrow: one character each";
+
+    // Broken at blanks, each line as wide as the box at most, and nothing lost but the blanks.
+    std::string paragraph;
+    for (int i = 0; i < 200; ++i) paragraph += "sửa lỗi gõ số " + std::to_string(i) + " ";
+    paragraph.pop_back();
+    const V lines = pages::note_lines(paragraph, 300);
+    EXPECT_GT(lines.size(), 20u);
+    std::string joined;
+    ImFont* font = theme::font(theme::Family::Proportional, 12.5f);
+    for (std::string_view line : lines) {
+        EXPECT_LE(font->CalcTextSizeA(12.5f, FLT_MAX, 0, line.data(), line.data() + line.size()).x, 300.f)
+            << line;
+        EXPECT_NE(line.back(), ' ') << "a break drops its blank";
+        joined += (joined.empty() ? "" : " ") + std::string(line);
+    }
+    EXPECT_TRUE(joined == paragraph) << "the lines joined at blanks give the text back";
+
+    // Characters without width would all fit on one line: lines stay short, whole characters.
+    const std::string marks = [] {
+        std::string s;
+        for (int i = 0; i < 10'000; ++i) s += "\u0301";
+        return s;
+    }();
+    std::size_t bytes = 0;
+    for (std::string_view line : pages::note_lines(marks, 500)) {
+        EXPECT_LE(line.size(), 512u);
+        EXPECT_TRUE(lurvin_core::text::is_valid_utf8(line));
+        bytes += line.size();
+    }
+    EXPECT_EQ(bytes, marks.size());
+}
+
+// Notes as long as GitHub allows: the page opens and scrolls to any point, and only the lines in
+// view are drawn (a draw list indexes at most 65,536 vertices).
+TEST_F(PageGui, LongReleaseNotesScrollAndDrawOnlyWhatIsInView) {
+    std::string paragraph;
+    for (int i = 0; i < 125'000 / 16; ++i) paragraph += "Sửa lỗi bỏ dấu. ";  // 16 characters
+    paragraph.pop_back();
+    std::string changelog;
+    for (int i = 0; i < 5000; ++i) changelog += "- dòng ghi chú số " + std::to_string(i) + "\n";
+    body = pages::updates;
+    for (const std::string& notes : {paragraph, changelog}) {
+        app.update_state = updater::UpdateState::available({"1.0.0", notes, "", {}});
+        // The box learns its content's height a frame late, and once more with its scroll bar.
+        for (int i = 0; i < 3; ++i) frame();
+        ImGuiWindow* box = nullptr;
+        for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+            if (std::string_view(window->Name).find("##notes") != std::string_view::npos) box = window;
+        }
+        ASSERT_NE(box, nullptr);
+        const float height = box->InnerRect.GetHeight();
+        EXPECT_LE(height, 160.f);
+        const auto lines = pages::note_lines(pages::update_view(app.update_state).notes,
+                                             box->ContentRegionRect.GetWidth());
+        EXPECT_NEAR(box->ScrollMax.y + height, 12.5f * static_cast<float>(lines.size()), 2.f)
+            << "every line can be scrolled to";
+        for (const float at : {0.f, 0.5f, 1.f}) {
+            ImGui::SetScrollY(box, box->ScrollMax.y * at);
+            frame();
+            frame();
+            EXPECT_NEAR(box->Scroll.y, box->ScrollMax.y * at, 1.f);
+            const ImDrawData* drawn = ImGui::GetDrawData();
+            for (int i = 0; i < drawn->CmdListsCount; ++i) {
+                EXPECT_LT(drawn->CmdLists[i]->VtxBuffer.Size, 20'000)
+                    << drawn->CmdLists[i]->_OwnerName << " at " << at;
+            }
+        }
+    }
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "imgui_fixture.hpp"
+#include "lurvin_settings/feedback.hpp"
 #include "page_gui.hpp"
 
 using namespace lurvin_settings;
@@ -45,6 +46,15 @@ TEST(LegalDocuments, TheLicenceListCoversWhatIsShipped) {
                                      "Daniel Stenberg", "Omar Cornut", "Camilla",
                                      "Mozilla Public License Version 2.0", "The Chromium Authors"})
         EXPECT_NE(full.find(licence), std::string_view::npos) << licence;
+}
+
+TEST(LegalDocuments, ThePrivacyPolicyShowsWhatThePlatformFieldHolds) {
+    const std::string_view privacy = LEGAL_DOCUMENTS[1].text;
+    EXPECT_NE(privacy.find("`" + feedback::platform_text(std::string("14.5\n")) + "`"),
+              std::string_view::npos)
+        << "its example is what a Mac on 14.5 sends";
+    EXPECT_NE(privacy.find("30 giây sau mỗi lần bộ gõ khởi động"), std::string_view::npos);
+    EXPECT_NE(privacy.find("Máy chủ góp ý thấy địa chỉ IP"), std::string_view::npos);
 }
 
 TEST(LegalDocuments, DocumentNumbersAndAddresses) {

@@ -1,6 +1,7 @@
 #pragma once
 // A one-thread HTTP server on 127.0.0.1 for the network tests: it answers every request with
-// one canned reply (or never answers, to test time-outs) and keeps what it received.
+// one canned reply (or never answers, or drips it out, to test time-outs) and keeps what it
+// received.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -19,8 +22,10 @@ namespace lurvin_test {
 
 class LoopbackServer {
 public:
-    // `reply` is the whole HTTP response; empty means: read the request and stay silent.
-    explicit LoopbackServer(std::string reply) : reply_(std::move(reply)) {
+    // `reply` is the whole HTTP response; empty means: read the request and stay silent. With a
+    // `trickle` interval the reply goes out two bytes at a time, one pair per interval.
+    explicit LoopbackServer(std::string reply, std::chrono::milliseconds trickle = {})
+        : reply_(std::move(reply)), trickle_(trickle) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -57,6 +62,48 @@ public:
                "\r\nConnection: close\r\n\r\n" + body;
     }
 
+    // A gzip stream of `n` zero bytes that is a few thousand times smaller than what it holds:
+    // fixed-code deflate blocks of one literal and then matches of 258 bytes at distance 1.
+    static std::string gzip_of_zeros(std::size_t n) {
+        std::string out("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+        unsigned bits = 0, count = 0;
+        const auto put = [&](unsigned code, unsigned length) {  // a Huffman code, high bit first
+            for (unsigned i = length; i-- > 0;) {
+                bits |= ((code >> i) & 1u) << count;
+                if (++count == 8) {
+                    out.push_back(static_cast<char>(bits));
+                    bits = count = 0;
+                }
+            }
+        };
+        put(1, 1);  // the last block
+        put(2, 2);  // fixed codes, written low bit first: 1 then 0
+        std::size_t made = 0;
+        if (n > 0) {
+            put(0x30, 8);  // literal 0
+            made = 1;
+        }
+        for (; made + 258 <= n; made += 258) {
+            put(0xC5, 8);  // length 258
+            put(0, 5);     // distance 1
+        }
+        for (; made < n; ++made) put(0x30, 8);
+        put(0, 7);  // end of block
+        if (count > 0) out.push_back(static_cast<char>(bits));
+        std::uint32_t table[256];
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[i] = c;
+        }
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (std::size_t i = 0; i < n; ++i) crc = table[crc & 0xFFu] ^ (crc >> 8);
+        for (const std::uint32_t word : {crc ^ 0xFFFFFFFFu, static_cast<std::uint32_t>(n)}) {
+            for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>((word >> (8 * k)) & 0xFFu));
+        }
+        return out;
+    }
+
 private:
     bool wait_readable(int fd) {
         while (!stop_) {
@@ -84,11 +131,14 @@ private:
                 }
             } else {
                 std::size_t sent = 0;
-                while (sent < reply_.size()) {
-                    const ssize_t n =
-                        ::send(c, reply_.data() + sent, reply_.size() - sent, MSG_NOSIGNAL);
+                while (sent < reply_.size() && !stop_) {
+                    const std::size_t chunk =
+                        trickle_.count() > 0 ? std::min<std::size_t>(2, reply_.size() - sent)
+                                             : reply_.size() - sent;
+                    const ssize_t n = ::send(c, reply_.data() + sent, chunk, MSG_NOSIGNAL);
                     if (n <= 0) break;
                     sent += static_cast<std::size_t>(n);
+                    if (trickle_.count() > 0) std::this_thread::sleep_for(trickle_);
                 }
             }
             ::close(c);
@@ -118,6 +168,7 @@ private:
     }
 
     std::string reply_;
+    std::chrono::milliseconds trickle_;
     int fd_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};

@@ -7,8 +7,10 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <variant>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "loopback_server.hpp"
 
@@ -19,14 +21,17 @@ using Kind = UpdateState::Kind;
 namespace {
 
 const std::string NO_CONNECTION = "Không kết nối được tới GitHub. Kiểm tra mạng rồi thử lại.";
+const std::string TOO_LONG = "Dữ liệu từ GitHub quá lớn, không đọc được.";
+
+bool replied(const Outcome& outcome) { return std::holds_alternative<HttpReply>(outcome); }
 
 FetchResult release_with(const std::string& version) {
     return {Release{version, "notes", "", {}}, {}};
 }
 
-// Polls the window's drain the way frames do, for at most two seconds.
-void drain_until_settled(std::optional<Receiver>& rx, UpdateState& state) {
-    for (int i = 0; i < 200 && state.kind == Kind::Checking; ++i) {
+// Polls the window's drain the way frames do, for at most `tries` × 10 ms.
+void drain_until_settled(std::optional<Receiver>& rx, UpdateState& state, int tries = 200) {
+    for (int i = 0; i < tries && state.kind == Kind::Checking; ++i) {
         drain(rx, state);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -85,6 +90,31 @@ TEST(UpdaterParse, MissingOrMistypedFieldsAreEmpty) {
     }
 }
 
+TEST(UpdaterParse, VersionAndNotesAreBounded) {
+    const std::string notes(NOTES_LIMIT, 'n');
+    const std::string tag(TEXT_LIMIT, '9');
+    nlohmann::json reply = {{"tag_name", "v" + tag}, {"body", notes}};
+    auto r = parse_release(reply.dump());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->version, tag) << "at the limit nothing is cut";
+    EXPECT_EQ(r->body, notes);
+
+    reply = {{"tag_name", "v" + tag + "99"}, {"body", notes + "ệệ"}, {"html_url", notes}};
+    r = parse_release(reply.dump());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->version, tag + "…");
+    EXPECT_EQ(r->body, notes + "…");
+    EXPECT_EQ(r->html_url, notes) << "never shown, kept as it came";
+}
+
+TEST(UpdaterParse, BoundedCountsCharacters) {
+    EXPECT_EQ(bounded("", 0), "");
+    EXPECT_EQ(bounded("abc", 3), "abc");
+    EXPECT_EQ(bounded("abcd", 3), "abc…");
+    EXPECT_EQ(bounded("việt nam", 4), "việt…") << "a Vietnamese letter is one character";
+    EXPECT_EQ(bounded("ệ", 0), "…");
+}
+
 TEST(UpdaterParse, MalformedIsNoRelease) {
     for (const char* bad : {"", "{", "<html>Bad gateway</html>", "{\"tag_name\": \"v1\",}",
                             "{\"tag_name\": \"\xff\"}"}) {
@@ -94,12 +124,13 @@ TEST(UpdaterParse, MalformedIsNoRelease) {
 
 TEST(UpdaterReply, OutcomeOfEveryReply) {
     struct Case {
-        std::optional<HttpReply> reply;
+        Outcome reply;
         std::string error;
         Kind state;
     };
     const Case cases[] = {
-        {std::nullopt, NO_CONNECTION, Kind::Failed},
+        {NoReply::Transport, NO_CONNECTION, Kind::Failed},
+        {NoReply::TooLong, TOO_LONG, Kind::Failed},
         {HttpReply{404, "{}"}, "Chưa có bản phát hành nào.", Kind::Failed},
         {HttpReply{500, "{}"}, "GitHub trả về lỗi 500. Thử lại sau.", Kind::Failed},
         {HttpReply{403, R"({"tag_name":"v9"})"}, "GitHub trả về lỗi 403. Thử lại sau.",
@@ -154,12 +185,12 @@ TEST(UpdaterHttp, StatusAndMissingServer) {
 
 TEST(UpdaterHttp, PlainHttpOnlyToTheLocalHostAndNoDowngradingRedirects) {
     // Refused before any connection is tried: no network is needed to see it.
-    EXPECT_FALSE(send({"http://example.invalid/x", false, {}, {}, std::nullopt}));
-    EXPECT_FALSE(send({"ftp://127.0.0.1:21/x", false, {}, {}, std::nullopt}));
+    EXPECT_FALSE(replied(send({"http://example.invalid/x", false, {}, {}, std::nullopt})));
+    EXPECT_FALSE(replied(send({"ftp://127.0.0.1:21/x", false, {}, {}, std::nullopt})));
     LoopbackServer target(LoopbackServer::reply(200, "{}"));
     LoopbackServer redirect(
         LoopbackServer::reply(302, "", "Location: " + target.base() + "/elsewhere\r\n"));
-    EXPECT_FALSE(send({redirect.base() + "/x", false, {}, {}, std::nullopt}));
+    EXPECT_FALSE(replied(send({redirect.base() + "/x", false, {}, {}, std::nullopt})));
     EXPECT_TRUE(target.requests().empty());
 }
 
@@ -173,12 +204,51 @@ TEST(UpdaterHttp, ProxyEnvironmentIsIgnored) {
     EXPECT_TRUE(r.release) << r.error;
 }
 
-TEST(UpdaterHttp, OverlongBodyIsATransportFailure) {
+TEST(UpdaterHttp, OverlongBodyIsTooLong) {
     LoopbackServer server(LoopbackServer::reply(200, std::string(5000, ' ') + "{}"));
     ClientSettings small;
     small.max_body = 1000;
-    EXPECT_FALSE(send({server.base(), false, {}, {}, std::nullopt}, small));
-    EXPECT_TRUE(send({server.base(), false, {}, {}, std::nullopt}));
+    const Outcome cut = send({server.base(), false, {}, {}, std::nullopt}, small);
+    ASSERT_FALSE(replied(cut));
+    EXPECT_EQ(std::get<NoReply>(cut), NoReply::TooLong);
+    EXPECT_TRUE(replied(send({server.base(), false, {}, {}, std::nullopt})));
+}
+
+TEST(UpdaterHttp, RepliesOverTheCapSaySo) {
+    const std::size_t over = CLIENT.max_body + 1;
+    // Declared too long, too long without a declared length, and a small reply that inflates.
+    const std::string replies[] = {
+        LoopbackServer::reply(200, std::string(over - 2, ' ') + "{}"),
+        "HTTP/1.1 200 X\r\nConnection: close\r\n\r\n" + std::string(over, ' '),
+        LoopbackServer::reply(200, LoopbackServer::gzip_of_zeros(over),
+                              "Content-Encoding: gzip\r\n"),
+    };
+    for (const std::string& reply : replies) {
+        LoopbackServer server(reply);
+        EXPECT_EQ(fetch_latest(server.base()).error, TOO_LONG) << reply.substr(0, 80);
+    }
+    LoopbackServer fits(LoopbackServer::reply(
+        200, LoopbackServer::gzip_of_zeros(CLIENT.max_body), "Content-Encoding: gzip\r\n"));
+    EXPECT_EQ(fetch_latest(fits.base()).error, "Dữ liệu từ GitHub không đọc được.")
+        << "a reply at the cap is read (and is no JSON)";
+}
+
+TEST(UpdaterHttp, ATricklingServerMeetsTheDeadline) {
+    // Two bytes every 20 ms never stalls, so only the deadline for the whole check ends it.
+    const std::string release = R"({"tag_name":"v9.0.0","body":")" + std::string(4000, 'x') + "\"}";
+    LoopbackServer trickle(LoopbackServer::reply(200, release), std::chrono::milliseconds(20));
+    const auto deadline = std::chrono::milliseconds(400);
+    const Fetch fetch = [&] { return fetch_latest(trickle.base(), deadline); };
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(startup_check({"--check-update"}, fetch).quit) << "the background check ends";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    std::optional<Receiver> rx;
+    UpdateState state;
+    start_check(rx, state, {}, fetch);
+    drain_until_settled(rx, state, 500);
+    EXPECT_EQ(state, UpdateState::failed(NO_CONNECTION));
 }
 
 TEST(UpdaterHttp, LoopbackAddressRule) {

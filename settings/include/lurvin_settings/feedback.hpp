@@ -75,18 +75,20 @@ bool valid_install_id(std::string_view id);
 std::string payload(const Form& form, const lurvin_prefs::settings::Settings& settings,
                     std::optional<std::string_view> client_id);
 
-// LURVIN_FEEDBACK_URL's value when it is a plain-HTTP address on this machine, else FEEDBACK_URL.
-std::string endpoint(std::optional<std::string_view> override_url);
+// Where to send: FEEDBACK_URL while LURVIN_FEEDBACK_URL is unset or empty, its value when that
+// is a plain-HTTP address on this machine, and none for any other value: nothing may be sent.
+std::optional<std::string> endpoint(std::optional<std::string_view> override_url);
 
-// The result of a reply (none: no reply at all).
-SendResult result_of(const std::optional<updater::HttpReply>& reply);
+// The result of a request's outcome; texts from the server are bounded.
+SendResult result_of(const updater::Outcome& outcome);
 
 // Blocking POST of `body` to `url` within `deadline`.
 SendResult post(const std::string& url, const std::string& body,
                 std::chrono::milliseconds deadline = DEADLINE);
 
 // The click on "Gửi": repairs `settings.install_id`, builds the payload, decides the client
-// identifier and starts the sender thread; `form.state` becomes Sending. Returns at once.
+// identifier and starts the sender thread; `form.state` becomes Sending. Returns at once. A
+// refused LURVIN_FEEDBACK_URL makes it Failed at once, and nothing is sent.
 void start_send(Form& form, lurvin_prefs::settings::Settings& settings, updater::Repaint repaint);
 
 // Takes the sender's result when it has come: Sending becomes Sent or Failed.

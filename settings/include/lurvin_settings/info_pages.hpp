@@ -1,8 +1,10 @@
 #pragma once
 // What the update and about pages show, apart from the drawing (which is pages::updates and
 // pages::about).
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lurvin_settings/lib.hpp"
 #include "lurvin_settings/updater.hpp"
@@ -19,6 +21,11 @@ struct UpdateView {
     bool operator==(const UpdateView&) const = default;
 };
 UpdateView update_view(const updater::UpdateState& state);
+
+// The release notes as the notes box draws them: a line per line of the text, each wrapped at
+// `width` in the notes' font, and none longer than a few hundred bytes; the first `max_lines`.
+std::vector<std::string_view> note_lines(std::string_view notes, float width,
+                                         std::size_t max_lines = SIZE_MAX);
 
 // The download-page row's description.
 std::string download_description();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "lurvin_settings/channel.hpp"
@@ -23,9 +24,23 @@ struct ClientSettings {
     std::chrono::milliseconds connect_timeout{10'000};
     std::chrono::milliseconds read_timeout{30'000};  // longest stall once connected
     long max_redirects = 5;
-    std::size_t max_body = 8u << 20;  // a longer reply is dropped as a transport failure
+    std::size_t max_body = 8u << 20;  // longest reply body, counted after decompression
 };
 inline constexpr ClientSettings CLIENT{};
+
+// The whole release check, from the start to the last byte: a server that trickles a byte now
+// and then never stalls long enough for the read time-out.
+inline constexpr std::chrono::milliseconds CHECK_DEADLINE{60'000};
+
+// Longest texts from a server that are kept or shown, in characters. Release notes may be as
+// long as GitHub lets them be; anything else is a line or two.
+inline constexpr std::size_t NOTES_LIMIT = 125'000;
+inline constexpr std::size_t TEXT_LIMIT = 2'000;
+
+// `text` cut after `max_chars` characters, ending in "…" when something was cut.
+std::string bounded(std::string text, std::size_t max_chars);
+// The bytes that the first `max_chars` characters of `text` take.
+std::size_t prefix_bytes(std::string_view text, std::size_t max_chars);
 
 struct HttpRequest {
     std::string url;
@@ -40,10 +55,14 @@ struct HttpReply {
     std::string body;
 };
 
-// None on any transport failure (lookup, connection, TLS, time-out, too many redirects, an
-// over-long body). HTTPS only, verified against the system's roots, no proxy; plain HTTP only
-// to the local host (see loopback_http), and redirects only ever to HTTPS.
-std::optional<HttpReply> send(const HttpRequest& request, const ClientSettings& client = CLIENT);
+// Why a request has no reply: a transport failure (lookup, connection, TLS, time-out, too many
+// redirects), or a body longer than the client takes.
+enum class NoReply : std::uint8_t { Transport, TooLong };
+using Outcome = std::variant<HttpReply, NoReply>;
+
+// HTTPS only, verified against the system's roots, no proxy; plain HTTP only to the local host
+// (see loopback_http), and redirects only ever to HTTPS.
+Outcome send(const HttpRequest& request, const ClientSettings& client = CLIENT);
 
 // "http://127.0.0.1:PORT" or "http://localhost:PORT", then nothing or a path, query or
 // fragment: the only plain-HTTP addresses a request may use.
@@ -70,14 +89,16 @@ struct FetchResult {
     std::string error;
 };
 
-// A JSON reply body as a release; none when it is not JSON. Missing or mistyped fields are empty.
+// A JSON reply body as a release; none when it is not JSON. Missing or mistyped fields are
+// empty; the version and the notes are bounded.
 std::optional<Release> parse_release(std::string_view json);
 
-// The outcome of a reply (none: no reply at all) as fetch_latest reports it.
-FetchResult read_reply(const std::optional<HttpReply>& reply);
+// The outcome of a request as fetch_latest reports it.
+FetchResult read_reply(const Outcome& outcome);
 
-// Blocking; safe on any thread. `api_base` is GitHub's API address.
-FetchResult fetch_latest(std::string_view api_base = GITHUB_API);
+// Blocking, at most `deadline` long; safe on any thread. `api_base` is GitHub's API address.
+FetchResult fetch_latest(std::string_view api_base = GITHUB_API,
+                         std::chrono::milliseconds deadline = CHECK_DEADLINE);
 
 struct UpdateState {
     enum class Kind : std::uint8_t { Idle, Checking, UpToDate, Available, Failed };
