@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -222,6 +224,92 @@ TEST(AppStart, ALockFileThatCannotBeOpenedIsReportedWithItsPath) {
     EXPECT_EQ(f.session.alerts()[0].informative,
               lock_file.string() + ": " + std::make_error_code(std::errc::is_a_directory).message());
     EXPECT_TRUE(f.session.status_items().empty());
+}
+
+// The program itself, started as a process of its own with this home folder and the debug log
+// on. Standard input is a pipe that `send` writes to and `finish` closes; the program ends at
+// its end.
+class Program {
+public:
+    explicit Program(const fs::path& home) {
+        const std::string program = LURVIN_BINARY_DIR "/Lurvin.app/Contents/MacOS/lurvin";
+        std::vector<std::string> env{"HOME=" + home.string(), "LURVIN_DEBUG=1"};
+        for (char** e = environ; *e; ++e) {
+            const std::string_view v(*e);
+            if (!v.starts_with("HOME=") && !v.starts_with("LURVIN_")) env.emplace_back(v);
+        }
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        int in[2];
+        if (::pipe2(in, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::string arg0 = program;
+        char* argv[] = {arg0.data(), nullptr};
+        if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        input_ = in[1];
+    }
+    ~Program() {
+        finish();
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            wait();
+        }
+    }
+    bool started() const { return pid_ > 0; }
+    void send(std::string_view line) {
+        std::string text(line);
+        text += '\n';
+        EXPECT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    void finish() {
+        if (input_ >= 0) ::close(input_);
+        input_ = -1;
+    }
+    // The exit status; -1 when it did not end normally.
+    int wait() {
+        int status = 0;
+        if (pid_ <= 0 || ::waitpid(pid_, &status, 0) != pid_) return -1;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+};
+
+TEST(AppStart, ASecondProcessLeavesTheRunningOnesLogAlone) {
+    TempHome home;
+    const auto log = home.path() / "Library" / "Logs" / "Lurvin" / "lurvin.log";
+    const std::string start_line = " Lurvin 0.8.0 khởi động";
+    Program first(home.path());
+    ASSERT_TRUE(first.started());
+    for (int i = 0; i < 600 && read(log).find(start_line) == std::string::npos; ++i) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_NE(read(log).find(start_line), std::string::npos) << "the first one never started";
+
+    Program second(home.path());
+    ASSERT_TRUE(second.started());
+    second.finish();
+    EXPECT_EQ(second.wait(), 0) << "turned away by the lock";
+
+    first.send("chaof");
+    first.finish();
+    EXPECT_EQ(first.wait(), 0);
+    const auto text = read(log);
+    EXPECT_EQ(text.find('\0'), std::string::npos) << "written after a hole";
+    EXPECT_NE(text.find(start_line), std::string::npos) << text;
+    EXPECT_NE(text.find(" down "), std::string::npos) << "the keys typed afterwards\n" << text;
 }
 
 TEST(AppStart, WithoutHomeTheLockCannotBeTakenAndTheProgramQuits) {

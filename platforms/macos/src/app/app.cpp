@@ -46,7 +46,6 @@ std::unique_ptr<Running> start(platform::Platform& platform, tap::Statics& stati
         return nullptr;
     }
     const auto test = parse_args(args);
-    if (test.on || platform.environment("LURVIN_DEBUG")) (void)debug::enable(platform);
     platform.set_activation_policy(ACTIVATION_POLICY_ACCESSORY);
 
     lurvin_prefs::engine::LockFailure lock_failure;
@@ -63,6 +62,9 @@ std::unique_ptr<Running> start(platform::Platform& platform, tap::Statics& stati
         }
         return nullptr;
     }
+    // Only the instance that holds the lock may empty the log: the one already running is
+    // still writing to it, a self-test's verdicts among its lines.
+    if (test.on || platform.environment("LURVIN_DEBUG")) (void)debug::enable(platform);
     platform.begin_activity(ACTIVITY_OPTIONS, "Bộ gõ cần xử lý phím ngay");
 
     const auto executable = platform.executable_path();
