@@ -615,6 +615,59 @@ TEST(AppSwitch, AnAlwaysEnglishApplicationTurnsTypingOffWhileInFront) {
     EXPECT_EQ(f.icon(), 0);
 }
 
+TEST(AppSwitch, TheFileKeepsTheUsersChoiceWhileAnAlwaysEnglishApplicationIsInFront) {
+    // Quitting there, plain or after another setting was changed there: the next start, in
+    // another application, types Vietnamese.
+    for (const bool change_method : {false, true}) {
+        std::string file;
+        {
+            Fixture f;
+            Settings s;
+            s.rules.push_back(*AppRule::parse("always_en|com.example.mail|Mail"));
+            ASSERT_FALSE(s.save());
+            ASSERT_TRUE(f.start());
+            f.session.bring_to_front(kMail);
+            f.session.settle();
+            if (change_method) {
+                ASSERT_TRUE(f.click("VNI"));
+            }
+            f.session.run_for(2s);
+            EXPECT_FALSE(APP.app->settings.enabled) << "the ticks keep the application English";
+            EXPECT_EQ(f.icon(), 1);
+            ASSERT_TRUE(f.click("Thoát Lurvin"));
+            EXPECT_TRUE(on_disk().enabled) << change_method;
+            file = read(*Settings::path());
+        }
+        Fixture again;
+        fs::create_directories(again.home.settings_dir());
+        std::ofstream(*Settings::path()) << file;
+        ASSERT_TRUE(again.start());
+        again.session.bring_to_front(kEditor);
+        again.session.settle();
+        EXPECT_TRUE(APP.app->settings.enabled) << change_method;
+        EXPECT_EQ(again.icon(), 0);
+        EXPECT_EQ(APP.app->settings.config.method, change_method ? Method::Vni : Method::Telex);
+    }
+}
+
+TEST(AppSwitch, AChoiceMadeElsewhereWhileAnAlwaysEnglishApplicationIsInFrontHolds) {
+    Fixture f;
+    Settings s;
+    s.rules.push_back(*AppRule::parse("always_en|com.example.mail|Mail"));
+    ASSERT_FALSE(s.save());
+    ASSERT_TRUE(f.start());
+    f.session.bring_to_front(kMail);
+    f.session.settle();
+    s = on_disk();
+    s.enabled = false;  // in the settings window
+    ASSERT_FALSE(s.save());
+    f.session.run_for(1s);
+    f.session.bring_to_front(kEditor);
+    f.session.settle();
+    EXPECT_FALSE(APP.app->settings.enabled);
+    EXPECT_FALSE(on_disk().enabled);
+}
+
 TEST(AppSwitch, TheSettingsProgramGetsNoRuleAndKeepsTheOverrides) {
     Fixture f;
     Settings s;

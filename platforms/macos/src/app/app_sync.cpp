@@ -34,13 +34,37 @@ Method next_method(Method method) {
     return Method::Telex;
 }
 
+Settings with_enabled(Settings settings, bool on) {
+    settings.enabled = on;
+    return settings;
+}
+
 }  // namespace
 
 bool App::tap_runs() const { return statics.TAP.load() != nullptr; }
 
+bool App::file_holds(const Settings& file) const {
+    return front.saved_enabled ? file == with_enabled(settings, *front.saved_enabled)
+                               : file == settings;
+}
+
+void App::save() const {
+    // The file gets the state the next application gets back, so the next start too: never
+    // the English that an always-English application forces while it is in front. A failed
+    // save is lost at the next tick, which adopts the file.
+    (void)(front.saved_enabled ? with_enabled(settings, *front.saved_enabled) : settings).save();
+}
+
 bool App::reread() {
     auto fresh = Settings::reload();
-    if (!fresh || *fresh == settings) return false;
+    if (!fresh || file_holds(*fresh)) return false;
+    if (front.saved_enabled) {
+        if (fresh->enabled == *front.saved_enabled) {
+            fresh->enabled = settings.enabled;  // the application in front keeps its state
+        } else {
+            front.saved_enabled.reset();  // chosen anew elsewhere: that choice holds from now
+        }
+    }
     settings = std::move(*fresh);
     return true;
 }
@@ -50,7 +74,7 @@ void App::update_menu() { menu::update(platform, menu, settings, paused_by, tap_
 void App::changed() {
     lurvin_prefs::apps::remember_mode(settings, front);
     tap::apply(statics, settings, settings.overrides_for(front.current_app));
-    (void)settings.save();  // a failed save is lost at the next tick, which adopts the file
+    save();
     update_menu();
 }
 
@@ -83,13 +107,13 @@ void App::app_activated() {
     const std::string name = app->localized_name.value_or("");
 
     const bool adopted = reread();
-    const bool save = lurvin_prefs::apps::track_app(settings, front, id, name);
+    const bool must_save = lurvin_prefs::apps::track_app(settings, front, id, name);
     const auto overrides = settings.overrides_for(front.current_app);
     debug::log("{}: {}, {}", id, settings.enabled ? "tiếng Việt" : "tiếng Anh",
                debug::lazy([&] { return overrides.debug_text(); }));
     tap::apply(statics, settings, overrides);
-    if (save) (void)settings.save();
-    if (save || adopted) update_menu();
+    if (must_save) save();
+    if (must_save || adopted) update_menu();
 }
 
 void App::check_input_source() {
@@ -126,10 +150,8 @@ TickOutcome App::tick() {
         out.greet = true;
     }
 
-    auto fresh = Settings::reload();
-    if (fresh && *fresh != settings) {
+    if (reread()) {
         debug::log("cài đặt đổi trên đĩa, nạp lại (bỏ từ đang gõ)");
-        settings = std::move(*fresh);
         tap::apply(statics, settings, settings.overrides_for(front.current_app));
         update_menu();
     }

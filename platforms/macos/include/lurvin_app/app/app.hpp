@@ -52,10 +52,15 @@ struct App {
     // Settings changed by the program itself: the rule remembers the on/off state, the tap
     // takes the settings, the file is written, the menu follows.
     void changed();
-    // Adopts the settings file when it differs from what is held; touches neither tap nor menu.
-    // Whether it adopted: the tick compares the file with what is held, so it will not catch up
-    // on settings adopted here; a caller that does not go on to `changed` brings them along.
+    // Adopts the settings file when it differs from what `save` would write; touches neither
+    // tap nor menu. Whether it adopted: the tick compares the file with what is held, so it
+    // will not catch up on settings adopted here; a caller that does not go on to `changed`
+    // brings them along.
     bool reread();
+    // The file keeps the user's own on/off choice: while an always-English application is in
+    // front, the state it switched off (`front.saved_enabled`), not the English it forces.
+    bool file_holds(const Settings& file) const;  // says what `save` would write
+    void save() const;                            // an error is ignored
     void update_menu();
     bool tap_runs() const;
 
