@@ -388,14 +388,56 @@ TEST(TypetestRun, EarlierWordIsEditedAfterTheCaretCameBack) {
     SelfTest r(Env{{"LURVIN_TYPETEST_ROUNDS", "1"}, {"LURVIN_TYPETEST_CASES", "reedit"}}, s);
     const auto lines = r.go();
     EXPECT_EQ(lines.back(), "TEST XONG: 5 đúng, 0 sai") << joined(lines);
+}
 
-    SelfTest off(Env{{"LURVIN_TYPETEST_ROUNDS", "1"}, {"LURVIN_TYPETEST_CASES", "reedit"}});
-    const auto without = off.go();
-    EXPECT_NE(std::find(without.begin(), without.end(),
-                        "TEST SAI [sửa từ cũ] cần \"việt\", ra \"viêtj\""),
-              without.end())
-        << "without the re-edit option the word is not taken back:\n"
-        << joined(without);
+TEST(TypetestRun, VniListPassesWithTheVniCharset) {
+    Settings s;
+    s.config.charset = lurvin_core::charset::Charset::Vni;
+    expect_all_pass("vni", s);
+}
+
+const std::string kNeedEnglish =
+    "TEST cần đổi cài đặt enabled=false (menu \"Tiếng Anh\") để chạy bộ ca english; chưa chạy "
+    "ca nào";
+const std::string kNeedReedit =
+    "TEST cần đổi cài đặt reedit_word=true (\"Sửa tiếp từ cũ sau khi click\" trong Cài đặt) để "
+    "chạy bộ ca reedit; chưa chạy ca nào";
+const std::string kNeedVni =
+    "TEST cần đổi cài đặt charset=vni (menu \"Bảng mã\", \"VNI Windows\") để chạy bộ ca vni; "
+    "chưa chạy ca nào";
+
+TEST(TypetestRun, ASetThatCannotPassUnderTheSettingsInForceSaysWhatToChange) {
+    for (const auto& [set, need] : std::vector<std::pair<std::string, std::string>>{
+             {"english", kNeedEnglish}, {"reedit", kNeedReedit}, {"vni", kNeedVni}}) {
+        SelfTest r(Env{{"LURVIN_TYPETEST_CASES", set}});
+        EXPECT_EQ(r.go(), (std::vector<std::string>{"TEST bắt đầu, gõ vào cửa sổ của Lurvin", need,
+                                                    "TEST XONG: 0 đúng, 0 sai"}))
+            << set;
+        EXPECT_TRUE(r.session.received(r.session.own_pid()).empty()) << set << ": nothing typed";
+    }
+}
+
+TEST(TypetestCases, EachSetNeedsItsSettingInForce) {
+    using lurvin_core::charset::Charset;
+    const InForce defaults;
+    struct Case {
+        std::optional<std::string> set;
+        InForce now;
+        std::optional<std::string> line;
+    };
+    const Case cases[] = {
+        {"english", defaults, kNeedEnglish},
+        {"english", {false, false, Charset::Unicode}, std::nullopt},
+        {"reedit", defaults, kNeedReedit},
+        {"reedit", {true, true, Charset::Unicode}, std::nullopt},
+        {"vni", {true, true, Charset::Tcvn3}, kNeedVni},
+        {"vni", {true, false, Charset::Vni}, std::nullopt},
+        {"defaults", {false, false, Charset::Tcvn3}, std::nullopt},
+        {std::nullopt, defaults, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(missing_setting(c.set, c.now), c.line) << c.set.value_or("(unset)");
+    }
 }
 
 // ---- Through start-up, as `lurvin --typetest` runs it.

@@ -107,6 +107,21 @@ constexpr std::array<Pair, 5> REEDIT_CASES{{
     {"viet←j", "viejt"},  // the caret stands inside the word: the j is typed as it is
 }};
 
+// Case sets that cannot pass under the default settings, and the setting each needs.
+struct Need {
+    std::string_view set;      // the value of LURVIN_TYPETEST_CASES
+    std::string_view setting;  // as the settings file writes it
+    std::string_view where;    // where the user changes it
+    bool (*met)(const InForce&);
+};
+constexpr std::array<Need, 3> NEEDS{{
+    {"english", "enabled=false", "menu \"Tiếng Anh\"", [](const InForce& f) { return !f.enabled; }},
+    {"reedit", "reedit_word=true", "\"Sửa tiếp từ cũ sau khi click\" trong Cài đặt",
+     [](const InForce& f) { return f.reedit_word; }},
+    {"vni", "charset=vni", "menu \"Bảng mã\", \"VNI Windows\"",
+     [](const InForce& f) { return f.charset == lurvin_core::charset::Charset::Vni; }},
+}};
+
 std::optional<std::string_view> pair_expected(std::string_view input) {
     for (const auto& p : PAIRS) {
         if (p.input == input) return p.expected;
@@ -220,7 +235,14 @@ class Runner {
         } else {
             debug::log("TEST bắt đầu, gõ vào {}", "cửa sổ của Lurvin");
         }
-        const auto p = plan(p_.environment("LURVIN_TYPETEST_CASES"));
+        const auto cases = p_.environment("LURVIN_TYPETEST_CASES");
+        if (const auto missing = missing_setting(cases, in_force(ctx_.statics))) {
+            // Not one case of the set could pass: say what to change instead of failing them.
+            debug::log("{}", *missing);
+            debug::log("TEST XONG: {} đúng, {} sai", summary_.passed, summary_.failed);
+            return summary_;
+        }
+        const auto p = plan(cases);
         switch (p.mode) {
             case Plan::Mode::Typing:
                 typing(p);
@@ -438,6 +460,30 @@ Plan plan(const std::optional<std::string>& cases_variable) {
         p.vni = v == "vni";
     }
     return p;
+}
+
+InForce in_force(tap::Statics& statics) {
+    InForce now;
+    now.reedit_word = statics.REREAD_ENABLED.load();
+    std::lock_guard lock(statics.tap_state_mutex);
+    if (statics.TAP_STATE) {
+        now.enabled = statics.TAP_STATE->settings.enabled;
+        now.charset = statics.TAP_STATE->engine.config.charset;
+    }
+    return now;
+}
+
+std::optional<std::string> missing_setting(const std::optional<std::string>& cases_variable,
+                                           const InForce& now) {
+    if (!cases_variable) return std::nullopt;
+    for (const auto& need : NEEDS) {
+        if (need.set != *cases_variable || need.met(now)) continue;
+        std::string line;
+        debug::format_into(line, "TEST cần đổi cài đặt {} ({}) để chạy bộ ca {}; chưa chạy ca nào",
+                           need.setting, need.where, need.set);
+        return line;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::uint64_t> parse_count(const std::optional<std::string>& text) {

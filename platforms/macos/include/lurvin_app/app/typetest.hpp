@@ -19,6 +19,7 @@
 
 #include "lurvin_app/app/tap.hpp"
 #include "lurvin_app/platform.hpp"
+#include "lurvin_core/charset.hpp"
 #include "lurvin_core/config.hpp"
 
 namespace lurvin_app::app::typetest {
@@ -59,6 +60,18 @@ struct Plan {
     bool english = false;  // expected text = the input
 };
 Plan plan(const std::optional<std::string>& cases_variable);
+
+// The settings in force that decide whether a case set can pass at all.
+struct InForce {
+    bool enabled = true;       // Vietnamese typing on
+    bool reedit_word = false;  // the word before the caret is taken back after a caret move
+    lurvin_core::charset::Charset charset = lurvin_core::charset::Charset::Unicode;
+};
+InForce in_force(tap::Statics& statics);  // as the tap holds them now
+// The line that names the setting to change before the set that LURVIN_TYPETEST_CASES asks
+// for can pass; none when the settings in force let it run.
+std::optional<std::string> missing_setting(const std::optional<std::string>& cases_variable,
+                                           const InForce& now);
 
 // An unsigned decimal number with at most one leading "+"; none for anything else.
 std::optional<std::uint64_t> parse_count(const std::optional<std::string>& text);
