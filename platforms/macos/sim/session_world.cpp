@@ -632,25 +632,31 @@ platform::AxResult Session::ax_copy_parameterized_attribute(platform::Element el
                                                             std::string_view attribute,
                                                             const platform::AxValue& parameter) {
     using platform::AxError;
-    std::lock_guard lock(s_->mu);
-    if (!s_->trusted) return fail(AxError::api_disabled);
-    auto* a = s_->app(static_cast<std::int32_t>(element.id >> 8));
-    if (element.id == kSystemWide || !a || (element.id & 0xFF) != kFieldKind ||
-        !a->spec.has_field) {
-        return fail(AxError::illegal_argument);
-    }
-    if (a->spec.unresponsive) return fail(AxError::cannot_complete);
-    if (attribute != "AXStringForRange" || !a->spec.string_for_range) {
-        return fail(AxError::attribute_unsupported);
-    }
-    const auto* range = std::get_if<platform::Range>(&parameter);
-    const auto& text = a->field.text();
-    if (!range || range->location < 0 || range->length < 0 ||
-        static_cast<std::size_t>(range->location) > text.size()) {
-        return fail(AxError::illegal_argument);
-    }
-    return ok(text.substr(static_cast<std::size_t>(range->location),
-                          static_cast<std::size_t>(range->length)));
+    nanoseconds late{0};
+    auto result = [&] {
+        std::lock_guard lock(s_->mu);
+        if (!s_->trusted) return fail(AxError::api_disabled);
+        auto* a = s_->app(static_cast<std::int32_t>(element.id >> 8));
+        if (element.id == kSystemWide || !a || (element.id & 0xFF) != kFieldKind ||
+            !a->spec.has_field) {
+            return fail(AxError::illegal_argument);
+        }
+        if (a->spec.unresponsive) return fail(AxError::cannot_complete);
+        if (attribute != "AXStringForRange" || !a->spec.string_for_range) {
+            return fail(AxError::attribute_unsupported);
+        }
+        const auto* range = std::get_if<platform::Range>(&parameter);
+        const auto& text = a->field.text();
+        if (!range || range->location < 0 || range->length < 0 ||
+            static_cast<std::size_t>(range->location) > text.size()) {
+            return fail(AxError::illegal_argument);
+        }
+        late = a->spec.slow_string_for_range;
+        return ok(text.substr(static_cast<std::size_t>(range->location),
+                              static_cast<std::size_t>(range->length)));
+    }();
+    if (late.count() > 0) sleep_for(late);
+    return result;
 }
 
 platform::AxError Session::ax_set_attribute(platform::Element element, std::string_view attribute,

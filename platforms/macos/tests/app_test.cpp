@@ -668,6 +668,37 @@ TEST(AppSwitch, AChoiceMadeElsewhereWhileAnAlwaysEnglishApplicationIsInFrontHold
     EXPECT_FALSE(on_disk().enabled);
 }
 
+TEST(AppSwitch, AWordReadBeforeTheCaretStaysWithItsApplication) {
+    // A click after "xin chao" in the editor, then the mail application comes to the front
+    // without a click in it: before the word is read, while the editor answers slowly, or
+    // after the word was read. The next key there starts a word of its own.
+    struct Case {
+        const char* when;
+        std::chrono::milliseconds after_click;
+    };
+    for (const auto& c : {Case{"before the read", 40ms}, Case{"during the read", 100ms},
+                          Case{"after the read", 200ms}}) {
+        Fixture f;
+        auto editor = app(kEditor, "com.example.editor", "Editor",
+                          "/Applications/Editor.app/Contents/MacOS/Editor");
+        editor.slow_string_for_range = 50ms;  // read from 80 ms, answered at 130 ms
+        f.session.add_app(editor);
+        Settings s;
+        s.reedit_word = true;
+        ASSERT_FALSE(s.save());
+        ASSERT_TRUE(f.start());
+        f.session.set_field(kEditor, u"xin chao");
+        f.session.set_field(kMail, u"hello");
+        f.session.mouse_down();
+        f.session.run_for(c.after_click);
+        f.session.bring_to_front(kMail);
+        f.session.run_for(300ms);
+        f.session.type(u"f");
+        EXPECT_EQ(f.session.field(kMail).text(), u"hellof") << c.when;
+        EXPECT_EQ(f.session.field(kEditor).text(), u"xin chao") << c.when;
+    }
+}
+
 TEST(AppSwitch, TheSettingsProgramGetsNoRuleAndKeepsTheOverrides) {
     Fixture f;
     Settings s;

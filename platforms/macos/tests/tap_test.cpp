@@ -374,7 +374,29 @@ TEST(TapReread, OnlyTheNewestOfTwoClicksCanDeliver) {
     p.session.run_for(100ms);
     std::lock_guard lock(p.statics.pending_word_mutex);
     ASSERT_TRUE(p.statics.PENDING_WORD);
-    EXPECT_EQ(p.statics.PENDING_WORD->second, U"hai");
+    EXPECT_EQ(p.statics.PENDING_WORD->word, U"hai");
+}
+
+TEST(TapReread, TheWordIsTakenUpOnlyInTheFieldItWasReadFrom) {
+    // The keyboard went to another application before anyone told the main thread.
+    Pipeline p(settings_with([](Settings& s) { s.reedit_word = true; }));
+    constexpr std::int32_t kMail = 301;
+    sim::AppSpec mail;
+    mail.pid = kMail;
+    mail.bundle_identifier = "com.example.mail";
+    p.session.add_app(mail);
+    p.session.set_field(kEditor, u"xin chao");
+    p.session.set_field(kMail, u"hello");
+    p.session.mouse_down();
+    p.session.run_for(100ms);
+    {
+        std::lock_guard lock(p.statics.pending_word_mutex);
+        ASSERT_TRUE(p.statics.PENDING_WORD) << "the editor's word is read";
+    }
+    p.session.bring_to_front(kMail);
+    p.session.type(u"f");
+    EXPECT_EQ(p.session.field(kMail).text(), u"hellof");
+    EXPECT_EQ(p.text(), u"xin chao");
 }
 
 TEST(TapReread, AWordThatIsNotTakenByTheNextKeyIsDropped) {

@@ -47,24 +47,30 @@ std::optional<std::u32string> last_word(std::u32string_view text) {
     return std::u32string(text.substr(start));
 }
 
-std::optional<AroundCaret> text_before_cursor(platform::Platform& platform, std::size_t after) {
+std::optional<platform::Element> focused_element(platform::Platform& platform) {
     const auto system = platform.ax_system_wide();
     // An application that does not answer must not hold the tap thread for long.
     (void)platform.ax_set_messaging_timeout(system, MESSAGING_TIMEOUT);
 
     const auto focused_result = platform.ax_copy_attribute(system, "AXFocusedUIElement");
-    const auto* focused = value_of<platform::Element>(focused_result);
-    if (!focused) {
-        // Some applications (browsers, Electron) build their accessibility tree only when asked;
-        // ask, so that the next read finds the element.
-        const auto app_result = platform.ax_copy_attribute(system, "AXFocusedApplication");
-        if (const auto* app = value_of<platform::Element>(app_result)) {
-            (void)platform.ax_set_attribute(*app, "AXManualAccessibility", true);
-        }
-        return std::nullopt;
+    if (const auto* focused = value_of<platform::Element>(focused_result)) return *focused;
+    // Some applications (browsers, Electron) build their accessibility tree only when asked;
+    // ask, so that the next read finds the element.
+    const auto app_result = platform.ax_copy_attribute(system, "AXFocusedApplication");
+    if (const auto* app = value_of<platform::Element>(app_result)) {
+        (void)platform.ax_set_attribute(*app, "AXManualAccessibility", true);
     }
+    return std::nullopt;
+}
 
-    const auto range_result = platform.ax_copy_attribute(*focused, "AXSelectedTextRange");
+std::optional<AroundCaret> text_before_cursor(platform::Platform& platform, std::size_t after) {
+    const auto focused = focused_element(platform);
+    return focused ? text_around_caret(platform, *focused, after) : std::nullopt;
+}
+
+std::optional<AroundCaret> text_around_caret(platform::Platform& platform,
+                                             platform::Element element, std::size_t after) {
+    const auto range_result = platform.ax_copy_attribute(element, "AXSelectedTextRange");
     const auto* range = value_of<platform::Range>(range_result);
     // Only a caret: a selection would be replaced by the next key, and at the very start there
     // is nothing before it.
@@ -77,7 +83,7 @@ std::optional<AroundCaret> text_before_cursor(platform::Platform& platform, std:
     std::u16string before_units;
     std::u16string after_units;
     const auto piece =
-        platform.ax_copy_parameterized_attribute(*focused, "AXStringForRange", wanted);
+        platform.ax_copy_parameterized_attribute(element, "AXStringForRange", wanted);
     if (piece.error == AxError::success && piece.value) {
         const auto* text = std::get_if<std::u16string>(&*piece.value);
         if (!text) return std::nullopt;
@@ -86,7 +92,7 @@ std::optional<AroundCaret> text_before_cursor(platform::Platform& platform, std:
         after_units = text->substr(split);
     } else {
         // Not every element answers the ranged read; the whole value does as well.
-        const auto value = platform.ax_copy_attribute(*focused, "AXValue");
+        const auto value = platform.ax_copy_attribute(element, "AXValue");
         const auto text = value.error == AxError::success ? to_string(value.value) : std::nullopt;
         if (!text) return std::nullopt;
         before_units = std::u16string(cut(*text, start, location));
@@ -110,13 +116,16 @@ std::optional<std::u32string> word_for_reread(const std::optional<AroundCaret>& 
 void reread(platform::Platform& platform, tap::Statics& statics, std::uint64_t generation) {
     platform.sleep_for(REREAD_DELAY);
     if (statics.REREAD_GENERATION.load() != generation) return;
-    const auto word = word_for_reread(text_before_cursor(platform, 1));
+    const auto element = focused_element(platform);
+    const auto word =
+        element ? word_for_reread(text_around_caret(platform, *element, 1)) : std::nullopt;
     debug::log("đọc lại sau khi dời con trỏ: {}", debug::dbg(word));
     if (!word) return;
     std::lock_guard lock(statics.pending_word_mutex);
-    // Tested again after the read: a key pressed meanwhile makes the word stale.
+    // Tested again after the read: a key pressed or another application in front meanwhile
+    // makes the word stale.
     if (statics.REREAD_GENERATION.load() == generation) {
-        statics.PENDING_WORD.emplace(generation, *word);
+        statics.PENDING_WORD = tap::PendingWord{generation, *word, *element};
     }
 }
 

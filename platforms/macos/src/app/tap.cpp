@@ -154,23 +154,40 @@ void check_missed_keys(platform::Platform& platform, Statics& statics) {
     }
 }
 
-// The word a re-read left for this key press, if no key press or newer request came since.
-std::optional<std::u32string> take_pending_word(Statics& statics) {
+// The word a re-read left for this key press, if no key press, newer request or application
+// switch came since. Only a letter or digit can take it up, and only in the element it was read
+// from: the keyboard may have gone to another field or application without a click or a key,
+// or before the main thread heard of the switch.
+std::optional<std::u32string> take_pending_word(platform::Platform& platform, Statics& statics,
+                                                const platform::Event& event) {
     const auto generation = statics.REREAD_GENERATION.fetch_add(1);
-    std::optional<std::pair<std::uint64_t, std::u32string>> pending;
+    std::optional<PendingWord> pending;
     {
         std::lock_guard lock(statics.pending_word_mutex);
         pending.swap(statics.PENDING_WORD);
     }
-    if (!pending || pending->first != generation) return std::nullopt;
-    return std::move(pending->second);
+    if (!pending || pending->generation != generation) return std::nullopt;
+    const auto c = event_character(event.text);
+    if (!c || !screen::is_alphanumeric(*c)) return std::nullopt;
+    if (screen::focused_element(platform) != pending->element) {
+        debug::log("bỏ chữ đọc lại {}: con trỏ đã sang ô khác", debug::dbg(pending->word));
+        return std::nullopt;
+    }
+    return std::move(pending->word);
+}
+
+// A word read before the caret belongs to its field; re-reads in flight are left behind.
+void drop_pending_word(Statics& statics) {
+    statics.REREAD_GENERATION.fetch_add(1);
+    std::lock_guard lock(statics.pending_word_mutex);
+    statics.PENDING_WORD.reset();
 }
 
 Verdict on_key_down(platform::Platform& platform, Statics& statics, platform::TapProxy proxy,
                     const platform::Event& event) {
     if (is_own(event)) return Verdict::pass;
     check_missed_keys(platform, statics);
-    const auto kept_word = take_pending_word(statics);
+    const auto kept_word = take_pending_word(platform, statics, event);
 
     std::lock_guard lock(statics.tap_state_mutex);
     if (!statics.TAP_STATE) return Verdict::pass;
@@ -261,6 +278,7 @@ bool remove(platform::Platform& platform, Statics& statics) {
 }
 
 void app_switched(Statics& statics, bool front_is_settings) {
+    drop_pending_word(statics);
     std::lock_guard lock(statics.tap_state_mutex);
     if (!statics.TAP_STATE) return;
     statics.TAP_STATE->engine.reset();

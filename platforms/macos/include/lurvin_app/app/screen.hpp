@@ -23,8 +23,14 @@ struct AroundCaret {
     bool operator==(const AroundCaret&) const = default;
 };
 
-// None when there is no caret (a selection, or the very start), nothing can be read, or the
-// text is not valid UTF-16.
+// The focused element of the front application. When there is none, the application is asked
+// to expose its accessibility interface, so that the next request finds one.
+std::optional<platform::Element> focused_element(platform::Platform& platform);
+
+// The text around the caret of that element, or of the focused one. None when there is no
+// caret (a selection, or the very start), nothing can be read, or the text is not valid UTF-16.
+std::optional<AroundCaret> text_around_caret(platform::Platform& platform,
+                                             platform::Element element, std::size_t after);
 std::optional<AroundCaret> text_before_cursor(platform::Platform& platform, std::size_t after);
 
 // The run of letters and digits that ends the text; none when the text ends otherwise.
@@ -40,8 +46,8 @@ bool is_alphanumeric(char32_t c);
 // a word (the text after it starts with a letter or digit).
 std::optional<std::u32string> word_for_reread(const std::optional<AroundCaret>& around);
 
-// The body of one "lurvin-reread" thread: waits 80 ms, reads, and stores the word in
-// PENDING_WORD while its request is still the newest.
+// The body of one "lurvin-reread" thread: waits 80 ms, reads, and stores the word with the
+// element it was read from in PENDING_WORD while its request is still the newest.
 void reread(platform::Platform& platform, tap::Statics& statics, std::uint64_t generation);
 
 }  // namespace lurvin_app::app::screen

@@ -35,6 +35,14 @@ struct TapState {
     lurvin_prefs::hotkey::HotkeyMatcher matcher;  // the armed modifier-only hotkey
 };
 
+// A word a re-read delivered: the generation of its request, and the focused element it was
+// read from, which alone may take it up.
+struct PendingWord {
+    std::uint64_t generation = 0;
+    std::u32string word;
+    platform::Element element;
+};
+
 // Runs on the main thread with the number of a fired hotkey action (0 toggle Vietnamese,
 // 1 next typing method, 2 open the settings; others are to be ignored).
 using ActionHandler = std::function<void(std::uint32_t action)>;
@@ -48,9 +56,9 @@ struct Statics {
     std::atomic<platform::TapPort*> TAP{nullptr};
     std::atomic<platform::RunLoop*> TAP_RUNLOOP{nullptr};
 
-    // The newest word a re-read delivered, with the generation of its request.
+    // The newest word a re-read delivered.
     std::mutex pending_word_mutex;
-    std::optional<std::pair<std::uint64_t, std::u32string>> PENDING_WORD;
+    std::optional<PendingWord> PENDING_WORD;
 
     std::atomic<std::uint64_t> REREAD_GENERATION{0};
     std::atomic<std::uint32_t> LAST_KEY_DOWN_COUNT{0};
@@ -83,7 +91,8 @@ bool start(platform::Platform& platform, Statics& statics);
 bool remove(platform::Platform& platform, Statics& statics);
 
 // The main thread's word drops, under the tap state's mutex: another application came to the
-// front (and whether it is the settings program), typing paused or resumed.
+// front (and whether it is the settings program; a word read before the caret and re-reads
+// still in flight are dropped too), typing paused or resumed.
 void app_switched(Statics& statics, bool front_is_settings);
 void reset_engine(Statics& statics);
 // Sets or clears PAUSED; drops the word when that changed it. Whether it changed.

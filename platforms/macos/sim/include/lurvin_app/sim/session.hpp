@@ -10,6 +10,7 @@
 // A sleep on the main thread moves the clock itself, the way a blocked main thread lets time
 // pass. Without `virtual_time` the clock and the sleeps are real.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -34,6 +35,8 @@ struct AppSpec {
     bool manual_accessibility = false;
     bool string_for_range = true;  // answers "AXStringForRange"
     bool unresponsive = false;     // every Accessibility request times out
+    // Answers "AXStringForRange" this much later, with the text it had when asked.
+    std::chrono::nanoseconds slow_string_for_range{0};
 };
 
 struct MenuItemState {
