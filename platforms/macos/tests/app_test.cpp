@@ -106,6 +106,15 @@ struct Fixture {
         session.settle();
         return running != nullptr;
     }
+    // Started with the mail application's rule "always English", and that application in front.
+    bool start_in_always_english_mail() {
+        Settings s;
+        s.rules.push_back(*AppRule::parse("always_en|com.example.mail|Mail"));
+        if (s.save() || !start()) return false;
+        session.bring_to_front(kMail);
+        session.settle();
+        return true;
+    }
 
     // ---- The menu as the user sees it.
     platform::StatusItem status() const { return session.status_items().at(0); }
@@ -601,12 +610,7 @@ TEST(AppSwitch, AppliesTheRulesOverridesToTheTap) {
 
 TEST(AppSwitch, AnAlwaysEnglishApplicationTurnsTypingOffWhileInFront) {
     Fixture f;
-    Settings s;
-    s.rules.push_back(*AppRule::parse("always_en|com.example.mail|Mail"));
-    ASSERT_FALSE(s.save());
-    ASSERT_TRUE(f.start());
-    f.session.bring_to_front(kMail);
-    f.session.settle();
+    ASSERT_TRUE(f.start_in_always_english_mail());
     EXPECT_FALSE(APP.app->settings.enabled);
     EXPECT_EQ(f.icon(), 1);
     f.session.bring_to_front(kEditor);
@@ -622,12 +626,7 @@ TEST(AppSwitch, TheFileKeepsTheUsersChoiceWhileAnAlwaysEnglishApplicationIsInFro
         std::string file;
         {
             Fixture f;
-            Settings s;
-            s.rules.push_back(*AppRule::parse("always_en|com.example.mail|Mail"));
-            ASSERT_FALSE(s.save());
-            ASSERT_TRUE(f.start());
-            f.session.bring_to_front(kMail);
-            f.session.settle();
+            ASSERT_TRUE(f.start_in_always_english_mail());
             if (change_method) {
                 ASSERT_TRUE(f.click("VNI"));
             }
@@ -652,13 +651,8 @@ TEST(AppSwitch, TheFileKeepsTheUsersChoiceWhileAnAlwaysEnglishApplicationIsInFro
 
 TEST(AppSwitch, AChoiceMadeElsewhereWhileAnAlwaysEnglishApplicationIsInFrontHolds) {
     Fixture f;
-    Settings s;
-    s.rules.push_back(*AppRule::parse("always_en|com.example.mail|Mail"));
-    ASSERT_FALSE(s.save());
-    ASSERT_TRUE(f.start());
-    f.session.bring_to_front(kMail);
-    f.session.settle();
-    s = on_disk();
+    ASSERT_TRUE(f.start_in_always_english_mail());
+    Settings s = on_disk();
     s.enabled = false;  // in the settings window
     ASSERT_FALSE(s.save());
     f.session.run_for(1s);
