@@ -77,8 +77,11 @@ constexpr Pairs<kMaxPairs> kTcvn3Pairs = make_pairs(Charset::Tcvn3);
 constexpr Pairs<kMaxPairs> kVniPairs = make_pairs(Charset::Vni);
 
 // The non-empty cell of `c` in `cs`, or nothing.
+// Every letter of the table lies above Latin-1 punctuation.
+constexpr char32_t kFirstTabled = 0xC0;
+
 std::u32string_view lookup(char32_t c, Charset cs) {
-    if (c < 0xC0) return {};  // every letter of the table lies above Latin-1 punctuation
+    if (c < kFirstTabled) return {};
     for (const Row& row : kRows) {
         if (row.unicode == c) return cell(row, cs);
     }
@@ -88,6 +91,12 @@ std::u32string_view lookup(char32_t c, Charset cs) {
 template <class Out>
 void encode_table(std::u32string_view text, Charset cs, Out& out) {
     for (char32_t c : text) {
+        // Below the table, and so is the lower case of every character there: the character
+        // is its own byte, without a search for its lower case.
+        if (c < kFirstTabled) {
+            out.push_back(c);
+            continue;
+        }
         std::u32string_view code = lookup(c, cs);
         if (code.empty()) code = lookup(unicode::to_lower(c), cs);
         if (code.empty()) {
