@@ -77,15 +77,33 @@ constexpr Pairs<kMaxPairs> kTcvn3Pairs = make_pairs(Charset::Tcvn3);
 constexpr Pairs<kMaxPairs> kVniPairs = make_pairs(Charset::Vni);
 
 // The non-empty cell of `c` in `cs`, or nothing.
-// Every letter of the table lies above Latin-1 punctuation.
+// Every letter of the table lies above Latin-1 punctuation and up to the last Vietnamese letter
+// (ỹ); between them, each character has the number of its row plus one, or 0, so that a letter
+// is found without a search of the table (it is looked up for every character typed).
 constexpr char32_t kFirstTabled = 0xC0;
+constexpr char32_t kPastTabled = 0x1EFA;
+
+constexpr auto kRowOf = [] {
+    std::array<std::uint8_t, kPastTabled - kFirstTabled> out{};
+    for (std::size_t i = 0; i < std::size(kRows); ++i) {
+        out[kRows[i].unicode - kFirstTabled] = static_cast<std::uint8_t>(i + 1);
+    }
+    return out;
+}();
+
+constexpr bool rows_fit() {
+    for (std::size_t i = 0; i < std::size(kRows); ++i) {
+        const char32_t c = kRows[i].unicode;
+        if (c < kFirstTabled || c >= kPastTabled || kRowOf[c - kFirstTabled] != i + 1) return false;
+    }
+    return std::size(kRows) < 255;
+}
+static_assert(rows_fit(), "every row within the range, listed once");
 
 std::u32string_view lookup(char32_t c, Charset cs) {
-    if (c < kFirstTabled) return {};
-    for (const Row& row : kRows) {
-        if (row.unicode == c) return cell(row, cs);
-    }
-    return {};
+    if (c < kFirstTabled || c >= kPastTabled) return {};
+    const std::uint8_t row = kRowOf[c - kFirstTabled];
+    return row == 0 ? std::u32string_view() : cell(kRows[row - 1], cs);
 }
 
 template <class Out>

@@ -370,11 +370,7 @@ Output Engine::process_unicode(Key key) {
         case Key::Kind::Escape: return escape();
         case Key::Kind::Verbatim: return verbatim();
         case Key::Kind::Boundary: return end_word(std::nullopt);
-        case Key::Kind::Backspace: {
-            Output out = backspace();
-            long_word_.known = false;  // the word may have come back from the history or the snapshot
-            return out;
-        }
+        case Key::Kind::Backspace: return backspace();
         case Key::Kind::Char:
             if (is_word_key(key.ch())) return char_key(key.ch());
             return end_word(key.ch());
@@ -434,6 +430,7 @@ Output Engine::backspace() {
                 // drops that (below and in char_key).
                 *this = std::move(word);
                 history = std::move(kept);
+                long_word_.known = false;  // learnt of the word before it was committed
             }
         }
         return Output::pass_through();
@@ -449,6 +446,7 @@ Output Engine::backspace() {
         config::Config cfg = std::move(config);
         std::u32string text = std::move(back.shown);
         *this = std::move(back);
+        long_word_.known = false;  // learnt of the word before the snapshot's key
         history = std::move(kept);
         config = std::move(cfg);
         shown = std::move(old);

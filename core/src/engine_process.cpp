@@ -51,7 +51,11 @@ Output to_legacy(const Output& out, std::u32string_view old, Key key, charset::C
 // counts match the bytes on screen (one Unicode letter may be two VNI characters).
 Output Engine::process(Key key) {
     if (!is_legacy(config.charset)) return process_unicode(key);
+    return process_legacy(key);
+}
 
+// Out of line, so that a key in Unicode does not pay for the room of the word kept here.
+[[gnu::noinline]] Output Engine::process_legacy(Key key) {
     // Judged before the key: a Backspace that removes the last letter leaves no word behind,
     // yet that letter may still be two characters on screen.
     const bool backspace_in_word = key.kind() == Key::Kind::Backspace && !is_empty();

@@ -247,6 +247,7 @@ private:
     // Words shorter than this never use it (no syllable is that long).
     static constexpr std::size_t kLongWord = 8;
 
+    Output process_legacy(Key key);  // process in TCVN3 and VNI Windows
     Output backspace();
     Output char_key(char32_t c);
     Output escape();
