@@ -1,7 +1,7 @@
 // The end of a word: text expansion, the deferred w, English restoration, the history of the
 // line and the sentence state.
 
-#include <algorithm>
+#include <bitset>
 
 #include "lurvin_core/engine.hpp"
 
@@ -63,23 +63,19 @@ Output Engine::end_word(std::optional<char32_t> key) {
     // Re-type the earlier words that the restoration changes, from the oldest one it lists
     // to the newest word of the line.
     std::u32string rewritten;
-    const bool rewrites = !r.restore.empty() || !r.revert.empty();
-    if (rewrites) {
-        std::size_t first = history.size();
-        if (!r.restore.empty()) first = std::min(first, r.restore.front());
-        if (!r.revert.empty()) first = std::min(first, r.revert.front());
+    const std::bitset<kMaxHistory> changed = r.restore | r.revert;
+    if (changed.any()) {
+        std::size_t first = 0;
+        while (!changed.test(first)) ++first;
         for (std::size_t i = first; i < history.size(); ++i) {
             HistoryEntry& h = history[i];
             count += h.engine.shown.size() + h.spaces;
-            const auto listed = [i](const std::vector<std::size_t>& v) {
-                return std::find(v.begin(), v.end(), i) != v.end();
-            };
-            if (listed(r.restore)) {
+            if (r.restore.test(i)) {
                 Engine before = h.engine.word_copy();
                 before.before_restore.reset();  // one level back is all that is ever used
                 h.engine = h.engine.literal_word(h.engine.typed());
                 h.engine.before_restore = Box<Engine>(std::move(before));
-            } else if (listed(r.revert) && h.engine.before_restore) {
+            } else if (r.revert.test(i) && h.engine.before_restore) {
                 Engine back = std::move(*h.engine.before_restore);
                 h.engine = std::move(back);
             }
@@ -92,8 +88,8 @@ Output Engine::end_word(std::optional<char32_t> key) {
         HistoryEntry& entry = history.push_back_for_overwrite();
         entry.spaces = 1;
         entry.engine.history.clear();
-        if (r.text) {
-            entry.engine = literal_word(*r.text);
+        if (r.to_keys) {
+            entry.engine = literal_word(keys);
             if (r.from_context) entry.engine.before_restore = Box<Engine>(word_copy());
         } else {
             copy_word_to(entry.engine);
@@ -105,9 +101,9 @@ Output Engine::end_word(std::optional<char32_t> key) {
     }
 
     Output out = Output::pass_through();
-    if (r.text) {
-        out = Output::replace_then_key(count, rewritten + *r.text);
-    } else if (rewrites) {
+    if (r.to_keys) {
+        out = Output::replace_then_key(count, rewritten + keys);
+    } else if (changed.any()) {
         out = Output::replace_then_key(count, rewritten + shown);
     }
     reset_word();

@@ -3,7 +3,7 @@
 // restores ambiguous English words or puts back Vietnamese ones restored too early.
 
 #include <algorithm>
-#include <vector>
+#include <bitset>
 
 #include "lurvin_core/dict.hpp"
 #include "lurvin_core/engine.hpp"
@@ -74,71 +74,79 @@ bool restores_itself(const Engine& e) {
     return true;
 }
 
+// The ambiguous words just before the word in progress, newest first, up to the first word
+// that is not ambiguous.
+struct Neighbours {
+    std::bitset<Engine::kMaxHistory> listed;  // the ambiguous words, by history index
+    bool met_evidence = false;  // the word that ended the walk is English evidence ("the")
+    bool same_word = false;     // it is the word in progress again ("thí thí")
+};
+
+// `ambiguous`: the word in progress is ambiguous itself. Without that, only the listed words
+// count, and a walk that lists none need not tell whether it met evidence.
+Neighbours ambiguous_before(const Engine& e, bool ambiguous) {
+    Neighbours n;
+    for (std::size_t i = e.history.size(); i-- > 0;) {
+        const Engine& h = e.history[i].engine;
+        if (h.seed_text.size() + h.keys.size() == 1) continue;  // "a", "ô": no say either way
+        // Evidence ends the walk before an ambiguous word would be listed; the cheaper test
+        // comes first.
+        if (!h.keys_are_ambiguous()) {
+            n.met_evidence = ambiguous && is_english_evidence(h.shown);
+            break;
+        }
+        if (is_english_evidence(h.shown)) {
+            n.met_evidence = true;
+            break;
+        }
+        if (ambiguous && same_ignoring_case(h.keys, e.keys)) {
+            // The same word twice ("thí thí") is meant as it stands.
+            n.same_word = true;
+            break;
+        }
+        n.listed.set(i);
+    }
+    return n;
+}
+
 }  // namespace
 
-std::optional<std::u32string> Engine::ambiguous_typed() const {
-    if (!seed_is_empty(*this) || keys.empty() || keys == shown) return std::nullopt;
-    if (!english::is_ambiguous(keys)) return std::nullopt;
-    return keys;
+bool Engine::keys_are_ambiguous() const {
+    return seed_is_empty(*this) && !keys.empty() && keys != shown && english::is_ambiguous(keys);
 }
 
 Restoration Engine::restoration() const {
     Restoration r;
     if (is_empty()) return r;
-    if (restores_itself(*this)) r.text = typed();
+    r.to_keys = restores_itself(*this);
 
     // The neighbours: an ambiguous word ("this" shown as "thí") next to English evidence is
     // English, and so are the ambiguous words before an English one.
-    const bool context = config.english_context && config.spell_check && config.auto_restore &&
-                         !is_legacy(config.charset);
-    const std::optional<std::u32string> j = context ? ambiguous_typed() : std::nullopt;
-    const bool evidence = context && is_english_evidence(r.text ? *r.text : shown);
-    if (j || evidence) {
-        std::vector<std::size_t> listed;  // newest first
-        bool applies = true;
-        bool met_evidence = false;
-        for (std::size_t i = history.size(); i-- > 0;) {
-            const Engine& h = history[i].engine;
-            if (h.seed_text.size() + h.keys.size() == 1) continue;  // "a", "ô": no say either way
-            if (is_english_evidence(h.shown)) {
-                met_evidence = true;
-                break;
-            }
-            const std::optional<std::u32string> own = h.ambiguous_typed();
-            if (!own) break;
-            if (j && same_ignoring_case(*own, *j)) {
-                // The same word twice ("thí thí") is meant as it stands.
-                applies = false;
-                break;
-            }
-            listed.push_back(i);
-        }
-        if (applies) {
-            bool keep = false;
-            if (evidence) {
-                keep = true;
-            } else if (met_evidence) {
-                keep = j.has_value();
-            } else {
-                keep = j && !listed.empty();
-            }
-            if (keep) {
-                if (j && !r.text) r.from_context = true;
-                if (j) r.text = j;
-                r.restore.assign(listed.rbegin(), listed.rend());
-            }
+    if (config.english_context && config.spell_check && config.auto_restore &&
+        !is_legacy(config.charset)) {
+        const bool ambiguous = keys_are_ambiguous();
+        const Neighbours n = ambiguous_before(*this, ambiguous);
+        // Whether the word itself is evidence is asked last, where nothing else decides: for
+        // a plain word it parses the word as a syllable.
+        const auto evidence = [&] {
+            return is_english_evidence(r.to_keys ? std::u32string_view(keys) : shown);
+        };
+        if (ambiguous && !n.same_word &&
+            (n.met_evidence || n.listed.any() || evidence())) {
+            r.from_context = !r.to_keys;
+            r.to_keys = true;
+            r.restore = n.listed;
+        } else if (!ambiguous && n.listed.any() && evidence()) {
+            r.restore = n.listed;
         }
     }
 
     // A Vietnamese word after words restored by their neighbours puts them back: "file this
     // nghieemj" is "file thí nghiệm".
-    if (!r.text && !history.empty() && history.back().engine.before_restore &&
+    if (!r.to_keys && !history.empty() && history.back().engine.before_restore &&
         has_non_ascii(shown) && is_vietnamese(shown)) {
-        std::size_t first = history.size();
-        while (first > 0 && history[first - 1].engine.before_restore)
-            --first;
-        for (std::size_t i = first; i < history.size(); ++i)
-            r.revert.push_back(i);
+        for (std::size_t i = history.size(); i-- > 0 && history[i].engine.before_restore;)
+            r.revert.set(i);
     }
     return r;
 }

@@ -53,10 +53,6 @@ constexpr std::string_view COMMON[] = {
 static_assert(std::size(DOUBLE_LETTER) == 26 && std::size(AMBIGUOUS) == 96 &&
               std::size(COMMON) == 179);
 
-constexpr char32_t ascii_lower(char32_t c) {
-    return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
-}
-
 // A word of up to eight ASCII letters packed into one integer, a byte per letter from the
 // first one down, lower case; the integers sort as the words do by bytes. Every list word
 // packs; a word that does not (too long, or anything but a letter) is in no list.
@@ -67,15 +63,14 @@ constexpr std::size_t MAX_PACKED = 8;
 constexpr Packed pack(std::u32string_view word) {
     if (word.empty() || word.size() > MAX_PACKED) return NOT_A_WORD;
     Packed p = 0;
-    for (std::size_t i = 0; i < MAX_PACKED; ++i) {
-        char32_t c = 0;
-        if (i < word.size()) {
-            c = ascii_lower(word[i]);
-            if (c < U'a' || c > U'z') return NOT_A_WORD;
-        }
+    for (const char32_t k : word) {
+        // Setting the bit of 0x20 lowers A to Z, keeps a to z, and takes no other character
+        // into a to z.
+        const char32_t c = k | 0x20;
+        if (c < U'a' || c > U'z') return NOT_A_WORD;
         p = (p << 8) | c;
     }
-    return p;
+    return p << (8 * (MAX_PACKED - word.size()));
 }
 
 constexpr Packed pack(std::string_view entry) {
@@ -101,34 +96,66 @@ constexpr bool ascending(const std::array<Packed, N>& list) {
     return true;
 }
 
-constexpr auto DOUBLE_LETTER_PACKED = packed(DOUBLE_LETTER);
-constexpr auto AMBIGUOUS_PACKED = packed(AMBIGUOUS);
-constexpr auto COMMON_PACKED = packed(COMMON);
-static_assert(ascending(DOUBLE_LETTER_PACKED) && ascending(AMBIGUOUS_PACKED) &&
-              ascending(COMMON_PACKED));
+constexpr std::size_t letter_index(char32_t c) {
+    return c - U'a';
+}
+
+// A list of packed words, ascending, and the first two letters of its words by length: most
+// words of a Vietnamese line are told from every list word by their length and first two
+// letters, without a search.
+template <std::size_t N>
+struct List {
+    std::array<Packed, N> words;
+    // [length][first letter]: a bit per second letter a to z. Every list word has two letters
+    // or more.
+    std::array<std::array<std::uint32_t, 26>, MAX_PACKED + 1> starts;
+};
+
+template <std::size_t N>
+constexpr List<N> list_of(const std::string_view (&words)[N]) {
+    List<N> out{packed(words), {}};
+    for (const std::string_view w : words) {
+        if (w.size() < 2) throw "a list word of one letter";
+        out.starts[w.size()][letter_index(w[0])] |= 1u << letter_index(w[1]);
+    }
+    return out;
+}
+
+constexpr auto DOUBLE_LETTER_LIST = list_of(DOUBLE_LETTER);
+constexpr auto AMBIGUOUS_LIST = list_of(AMBIGUOUS);
+constexpr auto COMMON_LIST = list_of(COMMON);
+static_assert(ascending(DOUBLE_LETTER_LIST.words) && ascending(AMBIGUOUS_LIST.words) &&
+              ascending(COMMON_LIST.words));
 
 // A bisection whose steps are fixed by the list's length and whose halves are chosen without a
 // branch: the words of a line give the processor nothing to predict.
 template <std::size_t N>
-bool listed(const std::array<Packed, N>& list, std::u32string_view word) {
-    const Packed p = pack(word);
-    const Packed* first = list.data();
-    for (std::size_t n = N; n > 1; n -= n / 2) {
-        first = first[n / 2] <= p ? first + n / 2 : first;
+bool listed(const List<N>& list, std::u32string_view word) {
+    if (word.size() < 2 || word.size() > MAX_PACKED) return false;
+    // Below 26 for letters only (see pack).
+    const std::size_t first = letter_index(word[0] | 0x20);
+    const std::size_t second = letter_index(word[1] | 0x20);
+    if (first >= 26 || second >= 26 || ((list.starts[word.size()][first] >> second) & 1) == 0) {
+        return false;
     }
-    return *first == p;
+    const Packed p = pack(word);
+    const Packed* at = list.words.data();
+    for (std::size_t n = N; n > 1; n -= n / 2) {
+        at = at[n / 2] <= p ? at + n / 2 : at;
+    }
+    return *at == p;
 }
 
 }  // namespace
 
 bool is_common(std::u32string_view word) {
-    return listed(COMMON_PACKED, word);
+    return listed(COMMON_LIST, word);
 }
 bool is_ambiguous(std::u32string_view word) {
-    return listed(AMBIGUOUS_PACKED, word);
+    return listed(AMBIGUOUS_LIST, word);
 }
 bool is_double_letter(std::u32string_view word) {
-    return listed(DOUBLE_LETTER_PACKED, word);
+    return listed(DOUBLE_LETTER_LIST, word);
 }
 
 std::span<const std::string_view> common_words() {

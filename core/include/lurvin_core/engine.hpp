@@ -1,6 +1,7 @@
 #pragma once
 // The typing engine: one key in, one edit of the text before the caret out.
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -161,14 +162,7 @@ private:
 // The text of a word while one key is handled; on the stack unless the word is very long.
 using Text = InlineVector<char32_t, 32>;
 
-// What the English restoration decides at the end of a word: the text that replaces the word
-// (its raw keys), and the earlier words of the line to re-type literally or to put back.
-struct Restoration {
-    std::optional<std::u32string> text;
-    bool from_context = false;             // `text` came from the neighbouring words
-    std::vector<std::size_t> restore;      // history indexes, ascending
-    std::vector<std::size_t> revert;       // history indexes, ascending
-};
+struct Restoration;
 
 // The state of one typing context: the word in progress, the words before it on the line,
 // and the options.
@@ -222,9 +216,9 @@ struct Engine {
     // come back) and the walk over the line's history. Called by end_word after the text
     // expansion and the deferred w.
     Restoration restoration() const;
-    // The raw keys when they spell an ambiguous English word but show something else
-    // ("this" shown as "thí"); needs a word typed from scratch.
-    std::optional<std::u32string> ambiguous_typed() const;
+    // Whether the raw keys spell an ambiguous English word but show something else ("this"
+    // shown as "thí"); needs a word typed from scratch.
+    bool keys_are_ambiguous() const;
 
     // This engine without its history: what a history entry or a before_restore needs. The
     // engines it holds are history-free too, so a copy never grows with the line.
@@ -278,6 +272,19 @@ private:
 struct HistoryEntry {
     Engine engine;
     std::size_t spaces = 0;  // spaces typed after the word
+};
+
+// What the English restoration decides at the end of a word: whether its raw keys replace it,
+// and the earlier words of the line to re-type literally or to put back. Sets of history
+// indexes are bits (a line holds at most kMaxHistory words), so that deciding allocates
+// nothing.
+struct Restoration {
+    // The word's raw keys replace it. A word restores only when typed from scratch (no seed),
+    // so its keys are all it typed.
+    bool to_keys = false;
+    bool from_context = false;                 // decided by the neighbouring words
+    std::bitset<Engine::kMaxHistory> restore;  // history entries to re-type literally
+    std::bitset<Engine::kMaxHistory> revert;   // history entries to put back
 };
 
 template <std::size_t Capacity>
