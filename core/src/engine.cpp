@@ -216,7 +216,7 @@ void Engine::reset_word() {
     spell_failed = false;
     verbatim_next = false;
     sentence = 0;
-    long_word_.known = false;
+    facts_.known = false;
 }
 
 Engine Engine::word_copy() const {
@@ -239,11 +239,13 @@ void Engine::copy_word_to(Engine& e) const {
     e.spell_failed = spell_failed;
     e.verbatim_next = verbatim_next;
     e.sentence = sentence;
-    e.long_word_.known = false;
+    e.full_way_only = full_way_only;
+    e.facts_.known = false;
 }
 
 Engine Engine::literal_word(std::u32string_view text) const {
     Engine e(config);
+    e.full_way_only = full_way_only;
     e.seed = composer::Composer::literal_from(text);
     e.seed_text = text;
     e.current = e.seed;
@@ -301,7 +303,7 @@ std::u32string Engine::rebuild() {
 }
 
 void Engine::rebuild_into(Text& text) {
-    long_word_.known = false;
+    facts_.known = false;
     Replay r = replay(seed, seed_text, keys, config, text);
     current = std::move(r.c);
     settle(r.judgement, r.undo_at, view(text));
@@ -430,7 +432,7 @@ Output Engine::backspace() {
                 // drops that (below and in char_key).
                 *this = std::move(word);
                 history = std::move(kept);
-                long_word_.known = false;  // learnt of the word before it was committed
+                facts_.known = false;  // learnt of the word before it was committed
             }
         }
         return Output::pass_through();
@@ -446,7 +448,7 @@ Output Engine::backspace() {
         config::Config cfg = std::move(config);
         std::u32string text = std::move(back.shown);
         *this = std::move(back);
-        long_word_.known = false;  // learnt of the word before the snapshot's key
+        facts_.known = false;  // learnt of the word before the snapshot's key
         history = std::move(kept);
         config = std::move(cfg);
         shown = std::move(old);
@@ -519,8 +521,9 @@ Output Engine::char_key(char32_t c) {
     std::optional<std::size_t> undo = before == 0 ? std::nullopt : undo_at;
     const bool appended = current.apply(k, config);
     if (!was_literal && current.literal && !undo) undo = before;
-    if (appended && long_word_.known && add_letter_plainly(c, k, before, undo)) {
-        return Output::pass_through();
+    if (appended && facts_.known && !full_way_only && add_letter_plainly(k, before, undo)) {
+        if (shown.back() == c) return Output::pass_through();
+        return Output::replace(0, std::u32string(1, shown.back()));
     }
     Text text;
     const Judgement judgement = judge(current, seed_text, keys, config, text);
@@ -559,59 +562,78 @@ Output Engine::char_key(char32_t c) {
         snapshot = Snapshot{count, Box<Engine>(std::move(backup))};
     }
     settle(judgement, undo, view(text));
-    long_word_.known = false;
-    if (!spell_failed && current.letters.size() >= kLongWord) learn_long_word(view(text));
+    facts_.known = false;
+    if (!spell_failed) learn_shown(view(text));
     return emit_typed(view(text), c);
 }
 
-void Engine::learn_long_word(std::u32string_view text) {
+void Engine::learn_shown(std::u32string_view text) {
     // After a key, what is shown is what the composition renders to unless the raw keys are
     // shown instead.
-    long_word_.known = true;
-    long_word_.shown_is_typed = is_concat(text, seed_text, keys);
-    long_word_.shown_is_typed_but_last =
-        !keys.empty() && is_concat(text, seed_text, std::u32string_view(keys).substr(0, keys.size() - 1));
-    long_word_.shown_size = text.size();
-    long_word_.keys_size = keys.size();
-    long_word_.letters_size = current.letters.size();
+    facts_.known = true;
+    facts_.shown_is_typed = is_concat(text, seed_text, keys);
+    facts_.shown_is_typed_but_last =
+        !keys.empty() &&
+        is_concat(text, seed_text, std::u32string_view(keys).substr(0, keys.size() - 1));
+    facts_.shown_size = text.size();
+    facts_.keys_size = keys.size();
+    facts_.letters_size = current.letters.size();
 }
 
-bool Engine::add_letter_plainly(char32_t c, char32_t k, std::size_t before,
+namespace {
+
+// Whether normalization, given one more letter at the end of `l`, may change a letter before
+// it. It moves marks only around a horned u: the o of "ưo" takes the horn once a letter follows
+// the pair, and an open "ưo" after h, th, kh (a word of five letters at most) is written uơ.
+bool normalization_reaches_back(const letter::Letters& l, std::size_t long_word) {
+    const std::size_t n = l.size();  // with the new letter
+    const auto horned_u = [](const Letter& x) { return x.base == U'u' && x.mark == letter::Horn; };
+    if (n < long_word) return std::any_of(l.begin(), l.end() - 1, horned_u);
+    return horned_u(l[n - 3]) && l[n - 2].base == U'o' && l[n - 2].mark == letter::NoMark;
+}
+
+}  // namespace
+
+bool Engine::add_letter_plainly(char32_t k, std::size_t before,
                                 const std::optional<std::size_t>& undo) {
-    const LongWord& w = long_word_;
+    const ShownFacts& f = facts_;
     const letter::Letters& l = current.letters;
     const std::size_t n = l.size();  // with the new letter
-    if (w.shown_size != shown.size() || w.keys_size != before ||
-        w.letters_size + 1 != n || c != k) {
+    if (f.shown_size != shown.size() || f.keys_size != before || f.letters_size + 1 != n) {
         return false;
     }
     // Without a tone every letter renders on its own; with one, its place may move.
-    if (current.tone != 0 || l.back().render(0) != k) return false;
-    // The spelling is judged only where it can reject the word.
-    if (!current.literal && !current.mark_undone && config.spell_check) return false;
-    // Normalization, which literal words skip, reaches back only to give "ưo" the horn of "ươ"
-    // once a letter follows it (the open "uơ" after h, th, kh is a short word).
-    if (!current.literal && l[n - 3].base == U'u' && l[n - 3].mark == letter::Horn &&
-        l[n - 2].base == U'o' && l[n - 2].mark == letter::NoMark) {
-        return false;
+    if (current.tone != 0) return false;
+    if (!current.literal && normalization_reaches_back(l, kLongWord)) return false;
+    const char32_t r = l.back().render(0);
+    // The spelling: the composition shows unless it is not valid, when the raw keys show
+    // instead, which is the same text only while the word shown is its raw keys. A word that
+    // cannot be Vietnamese takes the full way, which gives it up.
+    if (config.spell_check && !current.literal && !current.mark_undone) {
+        const int grade = spell::check(l, syllable::parse(l), 0);
+        if (grade != spell::Valid && !spell::is_caps_stroke_abbrev(l, 0) &&
+            (grade == spell::Impossible || !f.shown_is_typed || r != k)) {
+            return false;
+        }
     }
     // The doubled-key rule acts only when neither the word shown nor the new text (shown and
-    // the key) is the raw keys before this one.
-    bool text_is_typed_before = false;  // shown + k == seed_text + keys before this one
+    // the letter) is the raw keys before this one.
+    bool text_is_typed_before = false;  // shown + r == seed_text + keys before this one
     if (before > 0) {
-        text_is_typed_before = w.shown_is_typed_but_last && keys[before - 1] == k;
-        if (same_key(keys[before - 1], k) && !w.shown_is_typed && !text_is_typed_before) {
+        text_is_typed_before = f.shown_is_typed_but_last && keys[before - 1] == r;
+        if (same_key(keys[before - 1], k) && !f.shown_is_typed && !text_is_typed_before) {
             return false;
         }
     } else if (shown.size() + 1 == seed_text.size()) {
         return false;  // it would take a comparison to tell
     }
     undo_at = undo;
-    shown.push_back(k);
-    long_word_.shown_is_typed_but_last = text_is_typed_before;
-    long_word_.shown_size = shown.size();
-    long_word_.keys_size = keys.size();
-    long_word_.letters_size = n;
+    shown.push_back(r);
+    facts_.shown_is_typed = f.shown_is_typed && r == k;
+    facts_.shown_is_typed_but_last = text_is_typed_before;
+    facts_.shown_size = shown.size();
+    facts_.keys_size = keys.size();
+    facts_.letters_size = n;
     return true;
 }
 

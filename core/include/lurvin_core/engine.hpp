@@ -188,6 +188,9 @@ struct Engine {
     bool spell_failed = false;           // the raw keys are shown instead of the composition
     bool verbatim_next = false;          // a Control tap with no word: the next word is literal
     std::uint8_t sentence = 0;           // 0 mid-sentence, 1 after . ! ?, 2 after that and spaces
+    // For tests: every key takes the full way, so that the shortcut of a key that only adds its
+    // letter can be compared with it.
+    bool full_way_only = false;
 
     explicit Engine(config::Config config = {});
 
@@ -225,12 +228,13 @@ struct Engine {
     Engine word_copy() const;
 
 private:
-    // What a key of a long word (a key held down, a pasted identifier) needs to know of the
-    // word on screen, so that a key that only adds its letter neither renders nor compares the
-    // whole word again, and costs the same at any length. Learnt at the end of a key that took
-    // the full way, kept up by the keys that only add their letter, and forgotten by any other
-    // change of the word; the sizes it was learnt at guard against a change that forgot to.
-    struct LongWord {
+    // What a key needs to know of the word on screen so that a key that only adds its letter
+    // neither renders nor compares the whole word again: in prose most keys are such letters,
+    // and in a long word (a key held down, a pasted identifier) this keeps the cost of a key the
+    // same at any length. Learnt at the end of a key that took the full way, kept up by the keys
+    // that only add their letter, and forgotten by any other change of the word; the sizes it
+    // was learnt at guard against a change that forgot to.
+    struct ShownFacts {
         bool known = false;  // `shown` is what `current` renders to, and the fields below hold
         bool shown_is_typed = false;            // shown == seed_text + keys
         bool shown_is_typed_but_last = false;   // shown == seed_text + keys but the last key
@@ -238,7 +242,8 @@ private:
         std::size_t keys_size = 0;
         std::size_t letters_size = 0;
     };
-    // Words shorter than this never use it (no syllable is that long).
+    // No syllable is this long: a word of this many letters is judged and normalized only at
+    // its end.
     static constexpr std::size_t kLongWord = 8;
 
     Output process_legacy(Key key);  // process in TCVN3 and VNI Windows
@@ -257,16 +262,16 @@ private:
     Output emit_typed(std::u32string_view text, char32_t key);  // emit with a key
     Output emit_deleted(std::u32string_view text);               // emit without one
     Output replace_shown(std::u32string_view text, std::size_t common);
-    // A key that only added its letter `k` to a long word, typed as `c`: shows it when the rest
-    // of the word renders as before; false, having changed nothing, where the full way must be
-    // taken.
-    bool add_letter_plainly(char32_t c, char32_t k, std::size_t before,
+    // A key that only added its letter `k` to the word: shows it when the rest of
+    // the word renders as before and the spelling lets the composition show; false, having
+    // changed nothing, where the full way must be taken.
+    bool add_letter_plainly(char32_t k, std::size_t before,
                             const std::optional<std::size_t>& undo);
     // After a key that went the full way and left the composition shown: `text` is about to be
     // shown.
-    void learn_long_word(std::u32string_view text);
+    void learn_shown(std::u32string_view text);
 
-    LongWord long_word_;
+    ShownFacts facts_;
 };
 
 struct HistoryEntry {

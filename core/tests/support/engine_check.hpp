@@ -6,8 +6,9 @@
 //  (b) the engine never deletes text it did not type: the screen starts with older text, and
 //      only the user's own passed-through Backspaces may reach into it;
 //  (c) no output deletes more than was typed since the engine was last reset;
-// that a copy of the engine answers like the original from then on, and that the composition
-// carried from key to key is what rebuilding the word from scratch gives.
+// that a copy of the engine answers like the original from then on, that an engine taking the
+// full way on every key answers like it, and that the composition carried from key to key is
+// what rebuilding the word from scratch gives.
 // Used by the fuzz target and by the test that replays its seeds.
 
 #include "lurvin_core/charset.hpp"
@@ -253,6 +254,8 @@ inline std::u32string on_screen(const Engine& engine) {
 inline std::optional<std::string> check_engine_case(const EngineCase& c) {
     using lurvin_core::engine::debug_text;
     Engine engine(c.config);
+    Engine full_way(c.config);  // without the shortcut of a key that only adds its letter
+    full_way.full_way_only = true;
     std::optional<Engine> copy;
     Screen screen(c.before);
     Screen plain(U"");  // what simulate sees: no older text
@@ -264,6 +267,7 @@ inline std::optional<std::string> check_engine_case(const EngineCase& c) {
         for (; next_resume < c.resumes.size() && c.resumes[next_resume] == i; ++next_resume) {
             const std::u32string word = screen.hand_over_word();
             engine.resume(word);
+            full_way.resume(word);
             if (copy) {
                 copy->resume(word);
             }
@@ -300,6 +304,11 @@ inline std::optional<std::string> check_engine_case(const EngineCase& c) {
               out.insert[0] == key.ch()) ||
              (key.kind() == Key::Kind::Backspace && out.backspaces == 1 && out.insert.empty()))) {
             return "Replace where the key itself does it" + where();
+        }
+        const Output full = full_way.process(key);
+        if (!(full == out) || full_way.shown != engine.shown) {
+            return "the full way answered " + debug_text(full) + " and shows " +
+                   describe(full_way.shown) + where();
         }
         if (copy) {
             const Output again = copy->process(key);
