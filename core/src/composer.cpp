@@ -152,8 +152,7 @@ public:
     Rules(Composer& c, const Config& config, char32_t key)
         : c_(c), l_(c.letters), config_(config), key_(key) {}
 
-    // Whether the key only added itself as a plain letter (see Composer::apply).
-    bool appended_plainly() const { return appended_plainly_; }
+    Change change() const { return change_; }
 
     void apply() {
         // An immediately following capital D puts back the stroke that "DDD" just cancelled
@@ -195,6 +194,7 @@ private:
                 c_.undo(key_);
             } else {
                 c_.tone = g;
+                change_ = Change::Tone;
             }
             return;
         }
@@ -213,6 +213,7 @@ private:
     void remove_tone() {
         if (c_.tone != 0) {
             c_.tone = 0;
+            change_ = Change::Tone;
             return;
         }
         plain_letter();
@@ -420,14 +421,14 @@ private:
 
     void plain_letter_only() {
         l_.emplace_back(key_);
-        appended_plainly_ = true;
+        change_ = Change::Appended;
     }
 
     Composer& c_;
     letter::Letters& l_;
     const Config& config_;
     char32_t key_;
-    bool appended_plainly_ = false;
+    Change change_ = Change::Other;
 };
 
 }  // namespace
@@ -450,10 +451,17 @@ void Composer::undo_mark(char32_t key) {
     mark_undone = true;
 }
 
-bool Composer::apply(char32_t key, const config::Config& config) {
+Change Composer::apply(char32_t key, const config::Config& config) {
+    // Most keys are a letter with no rule of its own and no shortcut to take it: added at once.
+    if (!caps_stroke_undone &&
+        (literal || (classify(key, config).rule == Rule::Plain && !config.quick_telex &&
+                     !config.quick_consonants))) {
+        letters.emplace_back(key);
+        return Change::Appended;
+    }
     Rules rules(*this, config, key);
     rules.apply();
-    return rules.appended_plainly();
+    return rules.change();
 }
 
 }  // namespace lurvin_core::composer

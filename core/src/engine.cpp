@@ -160,7 +160,10 @@ Judgement judge(const composer::Composer& c, std::u32string_view seed_text,
 
     Judgement j;
     if (config.spell_check && !c.literal && !c.mark_undone) {
-        const int grade = spell::check(letters, s, c.tone);
+        const std::optional<spell::LetterCodes> codes =
+            letters.size() <= spell::CODED_LETTERS ? spell::letter_codes(letters) : std::nullopt;
+        const int grade = codes ? spell::check(letters, s, *codes, c.tone)
+                                : spell::check(letters, s, c.tone);
         if (grade != spell::Valid && !spell::is_caps_stroke_abbrev(letters, c.tone)) {
             if (grade == spell::Impossible) {
                 j.guard = Guard::GiveUp;
@@ -216,7 +219,11 @@ void Engine::reset_word() {
     spell_failed = false;
     verbatim_next = false;
     sentence = 0;
-    facts_.known = false;
+    // An empty word shows nothing, which is its raw keys.
+    facts_ = ShownFacts{};
+    facts_.known = true;
+    facts_.shown_is_typed = true;
+    facts_.coded = true;
 }
 
 Engine Engine::word_copy() const {
@@ -518,12 +525,20 @@ Output Engine::char_key(char32_t c) {
     const std::size_t before = keys.size();
     keys.push_back(k);
     const bool was_literal = current.literal;
+    const std::uint8_t was_tone = current.tone;
     std::optional<std::size_t> undo = before == 0 ? std::nullopt : undo_at;
-    const bool appended = current.apply(k, config);
+    const composer::Change change = current.apply(k, config);
     if (!was_literal && current.literal && !undo) undo = before;
-    if (appended && facts_.known && !full_way_only && add_letter_plainly(k, before, undo)) {
-        if (shown.back() == c) return Output::pass_through();
-        return Output::replace(0, std::u32string(1, shown.back()));
+    if (facts_.known && !full_way_only) {
+        if (change == composer::Change::Appended && add_letter_plainly(k, before, undo)) {
+            if (shown.back() == c) return Output::pass_through();
+            return Output::replace(0, std::u32string(1, shown.back()));
+        }
+        Text text;
+        if (change == composer::Change::Tone && change_tone_plainly(k, was_tone, before, undo, text)) {
+            learn_shown(view(text));
+            return emit_typed(view(text), c);
+        }
     }
     Text text;
     const Judgement judgement = judge(current, seed_text, keys, config, text);
@@ -578,17 +593,20 @@ void Engine::learn_shown(std::u32string_view text) {
     facts_.shown_size = text.size();
     facts_.keys_size = keys.size();
     facts_.letters_size = current.letters.size();
+    facts_.coded = false;
 }
 
 namespace {
 
 // Whether normalization, given one more letter at the end of `l`, may change a letter before
 // it. It moves marks only around a horned u: the o of "ưo" takes the horn once a letter follows
-// the pair, and an open "ưo" after h, th, kh (a word of five letters at most) is written uơ.
-bool normalization_reaches_back(const letter::Letters& l, std::size_t long_word) {
+// the pair, and an open "ưo" after h, th, kh (a word of five letters at most) is written uơ. A
+// word whose spelling is still judged must have no horned u at all, as its letters are judged
+// as they stand.
+bool normalization_reaches_back(const letter::Letters& l) {
     const std::size_t n = l.size();  // with the new letter
     const auto horned_u = [](const Letter& x) { return x.base == U'u' && x.mark == letter::Horn; };
-    if (n < long_word) return std::any_of(l.begin(), l.end() - 1, horned_u);
+    if (n <= spell::CODED_LETTERS) return std::any_of(l.begin(), l.end() - 1, horned_u);
     return horned_u(l[n - 3]) && l[n - 2].base == U'o' && l[n - 2].mark == letter::NoMark;
 }
 
@@ -604,13 +622,29 @@ bool Engine::add_letter_plainly(char32_t k, std::size_t before,
     }
     // Without a tone every letter renders on its own; with one, its place may move.
     if (current.tone != 0) return false;
-    if (!current.literal && normalization_reaches_back(l, kLongWord)) return false;
+    if (!current.literal && normalization_reaches_back(l)) return false;
     const char32_t r = l.back().render(0);
     // The spelling: the composition shows unless it is not valid, when the raw keys show
     // instead, which is the same text only while the word shown is its raw keys. A word that
-    // cannot be Vietnamese takes the full way, which gives it up.
-    if (config.spell_check && !current.literal && !current.mark_undone) {
-        const int grade = spell::check(l, syllable::parse(l), 0);
+    // cannot be Vietnamese takes the full way, which gives it up, and so does a word too long
+    // to be coded (a capital abbreviation of more letters).
+    const bool judged = config.spell_check && !current.literal && !current.mark_undone;
+    syllable::Syllable s;
+    spell::LetterCodes codes = 0;
+    if (judged) {
+        if (n > spell::CODED_LETTERS) return false;
+        if (f.coded) {
+            s = syllable::parse_extended(l, f.syllable);
+            const std::uint8_t code = spell::code_of(l.back());
+            if (code == 0) return false;
+            codes = f.codes | spell::LetterCodes{code} << (6 * (n - 1));
+        } else {
+            const std::optional<spell::LetterCodes> all = spell::letter_codes(l);
+            if (!all) return false;
+            s = syllable::parse(l);
+            codes = *all;
+        }
+        const int grade = spell::check(l, s, codes, 0);
         if (grade != spell::Valid && !spell::is_caps_stroke_abbrev(l, 0) &&
             (grade == spell::Impossible || !f.shown_is_typed || r != k)) {
             return false;
@@ -634,6 +668,48 @@ bool Engine::add_letter_plainly(char32_t k, std::size_t before,
     facts_.shown_size = shown.size();
     facts_.keys_size = keys.size();
     facts_.letters_size = n;
+    facts_.coded = judged;
+    facts_.syllable = s;
+    facts_.codes = codes;
+    return true;
+}
+
+bool Engine::change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t before,
+                                 const std::optional<std::size_t>& undo, Text& text) {
+    const ShownFacts& f = facts_;
+    const letter::Letters& l = current.letters;
+    const std::size_t n = l.size();
+    if (f.shown_size != shown.size() || f.keys_size != before || f.letters_size != n ||
+        current.literal) {
+        return false;
+    }
+    // The doubled-key rule may act.
+    if (before > 0 && same_key(keys[before - 1], k)) return false;
+    const syllable::Syllable s = f.coded ? f.syllable : syllable::parse(l);
+    letter::Letters room;
+    const std::span<const Letter> letters = syllable::normalized(l, s, room);
+    // The composition must stay shown: raw keys in its place take the full way.
+    if (config.spell_check && !current.mark_undone) {
+        std::optional<spell::LetterCodes> codes;
+        if (f.coded) {
+            codes = f.codes;
+        } else if (n <= spell::CODED_LETTERS) {
+            codes = spell::letter_codes(letters);
+        }
+        const int grade = codes ? spell::check(letters, s, *codes, current.tone)
+                                : spell::check(letters, s, current.tone);
+        if (grade != spell::Valid && !spell::is_caps_stroke_abbrev(letters, current.tone)) {
+            return false;
+        }
+    }
+    // Normalization does not look at the tone, so the letters render as before but for the
+    // vowels that carried the old tone and carry the new one.
+    const std::size_t was_at = syllable::tone_position(letters, s, was_tone, config.tone_style);
+    const std::size_t now_at = syllable::tone_position(letters, s, current.tone, config.tone_style);
+    text.assign(shown.begin(), shown.end());
+    if (was_at < n) text[was_at] = letters[was_at].render(0);
+    if (now_at < n) text[now_at] = letters[now_at].render(current.tone);
+    undo_at = undo;
     return true;
 }
 

@@ -232,30 +232,90 @@ bool has_stroke_d(Letters letters) {
     return std::any_of(letters.begin(), letters.end(), [](const Letter& l) { return l.plain() == U'đ'; });
 }
 
-// The plain letters are the beginning of one of the initials ("n" and "ng" of "ngh").
-bool begins_an_initial(Letters letters) { return (kinds_of(part_code(letters)) & InPrefixes) != 0; }
 
-bool is_front(char32_t c) { return c == U'e' || c == U'ê' || c == U'i' || c == U'y'; }
-
+// A syllable's three parts by their codes (NO_PART for a part of more than three letters).
 struct Parts {
-    Letters initial, nucleus, final_;
-    Code initial_code;
-    std::uint8_t initial_kinds, nucleus_kinds, final_kinds;
+    Code initial, nucleus, final_;
+    std::size_t nucleus_size, final_size;
     bool well_formed;
+
+    // Letter codes of the nucleus's first and last letters, for a nucleus of one to three.
+    Code first_vowel() const { return nucleus & 63; }
+    Code last_vowel() const { return (nucleus >> (6 * (nucleus_size - 1))) & 63; }
 };
 
 Parts split(Letters letters, const syllable::Syllable& s) {
     const std::size_t b = s.vowel_begin;
     const std::size_t e = s.vowel_end;
-    const Code initial = part_code(letters.first(b));
-    return {letters.first(b),
-            letters.subspan(b, e - b),
-            letters.subspan(e),
-            initial,
-            kinds_of(initial),
-            kinds_of(part_code(letters.subspan(b, e - b))),
-            kinds_of(part_code(letters.subspan(e))),
-            s.well_formed};
+    return {part_code(letters.first(b)), part_code(letters.subspan(b, e - b)),
+            part_code(letters.subspan(e)), e - b, letters.size() - e, s.well_formed};
+}
+
+// The same out of the packed codes of the letters.
+Parts split(LetterCodes codes, const syllable::Syllable& s) {
+    const auto part = [codes](std::size_t from, std::size_t to) {
+        const std::size_t size = to - from;
+        constexpr Code MASKS[] = {0, 077, 07777, 0777777};
+        if (size > MAX_PART) return NO_PART;
+        return static_cast<Code>(codes >> (6 * from)) & MASKS[size];
+    };
+    const std::size_t b = s.vowel_begin;
+    const std::size_t e = s.vowel_end;
+    return {part(0, b), part(b, e), part(e, s.len), e - b, s.len - e, s.well_formed};
+}
+
+constexpr Code A = text_code(U"a");
+constexpr Code E = text_code(U"e");
+constexpr Code E_CIRCUMFLEX = text_code(U"ê");
+constexpr Code I = text_code(U"i");
+constexpr Code Y = text_code(U"y");
+
+// The grade of letters of at most MAX_CAPITAL_LETTERS, every base a to z, split into `p`.
+int grade(const Parts& p, Letters letters, std::uint8_t tone) {
+    // Whether the word may be a capital abbreviation: looked at only on the way to a failure.
+    const auto capital = [&] { return is_capital_candidate(letters, tone); };
+    const auto fail = [&] { return capital() ? NotValid : Impossible; };
+
+    if (!p.well_formed) return fail();
+
+    if (p.nucleus_size == 0) {
+        // Without a vowel the whole word is the initial.
+        if ((kinds_of(p.initial) & InPrefixes) != 0 || has_stroke_d(letters)) return Valid;
+        return letters.size() < 4 || capital() ? NotValid : Impossible;
+    }
+
+    // A q without the u of "qu" before a vowel: only "qu" itself, on its way to "qua", "quy"...
+    if (p.initial == Q) {
+        return p.nucleus == U_ && tone == 0 && p.final_size == 0 ? Valid : fail();
+    }
+    if ((kinds_of(p.initial) & InInitials) == 0) return fail();
+    const std::uint8_t final_kinds = kinds_of(p.final_);
+    if (p.final_size != 0 && (final_kinds & InFinals) == 0) return fail();
+    if (p.nucleus_size > 3) return fail();
+    const std::uint8_t nucleus_kinds = kinds_of(p.nucleus);
+    if ((nucleus_kinds & InNuclei) == 0) return NotValid;
+
+    if (p.final_size != 0) {
+        if ((nucleus_kinds & InOpenNuclei) != 0) return NotValid;
+        const bool stop = (final_kinds & InStopFinals) != 0;
+        if (stop && (tone == 2 || tone == 3 || tone == 4)) return NotValid;
+        if (p.final_ == CH || p.final_ == NH) {
+            const Code last = p.last_vowel();
+            if (last != A && last != I && last != Y && last != E_CIRCUMFLEX) return NotValid;
+        }
+    }
+
+    // c/k, g/gh and ng/ngh are chosen by the vowel that follows.
+    const Code first = p.first_vowel();
+    const bool front = first == E || first == E_CIRCUMFLEX || first == I || first == Y;
+    const Code initial = p.initial;
+    if (initial == C && front) return NotValid;
+    if (initial == K && !front) return NotValid;
+    if (initial == G && (first == E || first == E_CIRCUMFLEX)) return NotValid;
+    if (initial == GH && !front) return NotValid;
+    if (initial == NG && front) return NotValid;
+    if (initial == NGH && !front) return NotValid;
+    return Valid;
 }
 
 }  // namespace
@@ -265,53 +325,30 @@ int check(std::span<const Letter> letters, std::uint8_t tone) {
 }
 
 int check(std::span<const Letter> letters, const syllable::Syllable& s, std::uint8_t tone) {
-    // Whether the word may be a capital abbreviation: looked at only on the way to a failure.
-    const auto capital = [&] { return is_capital_candidate(letters, tone); };
-    const auto fail = [&] { return capital() ? NotValid : Impossible; };
-
     if (letters.size() > MAX_CAPITAL_LETTERS) return Impossible;
-    if (letters.size() > MAX_LETTERS && !capital()) return Impossible;
+    if (letters.size() > MAX_LETTERS && !is_capital_candidate(letters, tone)) return Impossible;
     if (!std::all_of(letters.begin(), letters.end(), is_ascii_base)) return Impossible;
+    return grade(split(letters, s), letters, tone);
+}
 
-    const Parts p = split(letters, s);
-    if (!p.well_formed) return fail();
+int check(std::span<const Letter> letters, const syllable::Syllable& s, LetterCodes codes,
+          std::uint8_t tone) {
+    if (letters.size() > MAX_LETTERS && !is_capital_candidate(letters, tone)) return Impossible;
+    return grade(split(codes, s), letters, tone);
+}
 
-    if (p.nucleus.empty()) {
-        if (begins_an_initial(letters) || has_stroke_d(letters)) return Valid;
-        return letters.size() < 4 || capital() ? NotValid : Impossible;
+std::uint8_t code_of(const Letter& l) { return static_cast<std::uint8_t>(letter_code(l)); }
+
+std::optional<LetterCodes> letter_codes(std::span<const Letter> letters) {
+    LetterCodes codes = 0;
+    bool known = true;
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        const Code c = letter_code(letters[i]);
+        known &= c != 0;
+        codes |= LetterCodes{c} << (6 * i);
     }
-
-    // A q without the u of "qu" before a vowel: only "qu" itself, on its way to "qua", "quy"...
-    if (p.initial_code == Q) {
-        return part_code(p.nucleus) == U_ && tone == 0 && p.final_.empty() ? Valid : fail();
-    }
-    if ((p.initial_kinds & InInitials) == 0) return fail();
-    if (!p.final_.empty() && (p.final_kinds & InFinals) == 0) return fail();
-    if (p.nucleus.size() > 3) return fail();
-    if ((p.nucleus_kinds & InNuclei) == 0) return NotValid;
-
-    if (!p.final_.empty()) {
-        if ((p.nucleus_kinds & InOpenNuclei) != 0) return NotValid;
-        const bool stop = (p.final_kinds & InStopFinals) != 0;
-        if (stop && (tone == 2 || tone == 3 || tone == 4)) return NotValid;
-        const Code final_code = part_code(p.final_);
-        if (final_code == CH || final_code == NH) {
-            const char32_t last = p.nucleus.back().plain();
-            if (last != U'a' && last != U'i' && last != U'y' && last != U'ê') return NotValid;
-        }
-    }
-
-    // c/k, g/gh and ng/ngh are chosen by the vowel that follows.
-    const bool front = is_front(p.nucleus.front().plain());
-    const char32_t first = p.nucleus.front().plain();
-    const Code initial = p.initial_code;
-    if (initial == C && front) return NotValid;
-    if (initial == K && !front) return NotValid;
-    if (initial == G && (first == U'e' || first == U'ê')) return NotValid;
-    if (initial == GH && !front) return NotValid;
-    if (initial == NG && front) return NotValid;
-    if (initial == NGH && !front) return NotValid;
-    return Valid;
+    if (!known) return std::nullopt;
+    return codes;
 }
 
 bool is_complete(std::span<const Letter> letters, std::uint8_t tone) {
@@ -320,10 +357,10 @@ bool is_complete(std::span<const Letter> letters, std::uint8_t tone) {
 
 bool is_complete(std::span<const Letter> letters, const syllable::Syllable& s, std::uint8_t tone) {
     const Parts p = split(letters, s);
-    if (p.nucleus.empty()) return true;
-    if (p.initial_code == Q) return false;
-    if (!p.final_.empty()) return (p.final_kinds & InStopFinals) == 0 || tone == 1 || tone == 5;
-    return (p.nucleus_kinds & InClosedNuclei) == 0;
+    if (p.nucleus_size == 0) return true;
+    if (p.initial == Q) return false;
+    if (p.final_size != 0) return (kinds_of(p.final_) & InStopFinals) == 0 || tone == 1 || tone == 5;
+    return (kinds_of(p.nucleus) & InClosedNuclei) == 0;
 }
 
 bool is_nucleus(std::span<const Letter> letters) {

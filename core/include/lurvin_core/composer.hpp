@@ -10,6 +10,13 @@
 
 namespace lurvin_core::composer {
 
+// What one key did to a composition, as far as a caller can take a shortcut from it.
+enum class Change : std::uint8_t {
+    Appended,  // the key only added itself as a plain letter at the end
+    Tone,      // only the tone changed
+    Other,
+};
+
 struct Composer {
     letter::Letters letters;          // as typed, not normalized
     bool literal = false;             // no more rules: every further key is a plain letter
@@ -27,9 +34,7 @@ struct Composer {
     void undo_mark(char32_t key);
 
     // One raw key onto the composition (the key rules in full, the spelling guard excepted).
-    // True when the key only added itself as a plain letter at the end: no other letter and
-    // not the tone changed.
-    bool apply(char32_t key, const config::Config& config);
+    Change apply(char32_t key, const config::Config& config);
 
     bool operator==(const Composer&) const = default;
 };

@@ -13,6 +13,8 @@
 #include "lurvin_core/composer.hpp"
 #include "lurvin_core/config.hpp"
 #include "lurvin_core/inline_vector.hpp"
+#include "lurvin_core/spell.hpp"
+#include "lurvin_core/syllable.hpp"
 
 namespace lurvin_core::engine {
 
@@ -241,6 +243,11 @@ private:
         std::size_t shown_size = 0;
         std::size_t keys_size = 0;
         std::size_t letters_size = 0;
+        // While the spelling is judged: the parse of the letters and their codes, so that a
+        // letter added to them is judged without reading the others again.
+        bool coded = false;
+        syllable::Syllable syllable;
+        spell::LetterCodes codes = 0;
     };
     // No syllable is this long: a word of this many letters is judged and normalized only at
     // its end.
@@ -267,6 +274,11 @@ private:
     // changed nothing, where the full way must be taken.
     bool add_letter_plainly(char32_t k, std::size_t before,
                             const std::optional<std::size_t>& undo);
+    // A key that only changed the tone from `was_tone`: puts in `text` what the word then shows
+    // when the composition stays shown; false, having changed nothing, where the full way must
+    // be taken.
+    bool change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t before,
+                             const std::optional<std::size_t>& undo, Text& text);
     // After a key that went the full way and left the composition shown: `text` is about to be
     // shown.
     void learn_shown(std::u32string_view text);

@@ -6,6 +6,7 @@
 #include "lurvin_core/syllable.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace lurvin_core::spell {
@@ -22,6 +23,18 @@ enum : int {
 int check(std::span<const Letter> letters, std::uint8_t tone);
 // The same with the parse of the letters already made.
 int check(std::span<const Letter> letters, const syllable::Syllable& s, std::uint8_t tone);
+
+// The check reads a letter as a code of six bits: 1 to 26 for a to z, then ă â ê ô ơ ư đ, and 0
+// for a base outside a to z. The codes of a word of up to CODED_LETTERS letters pack into one
+// integer, from the first letter up, which a caller may keep up a letter at a time.
+using LetterCodes = std::uint64_t;
+constexpr std::size_t CODED_LETTERS = 10;
+std::uint8_t code_of(const Letter& l);
+// None when a letter has the code 0, which the check finds impossible.
+std::optional<LetterCodes> letter_codes(std::span<const Letter> letters);  // at most CODED_LETTERS
+// check with the letters' codes already packed (at most CODED_LETTERS letters, none of them 0).
+int check(std::span<const Letter> letters, const syllable::Syllable& s, LetterCodes codes,
+          std::uint8_t tone);
 
 // Whether a syllable may end here ("tiê" may not, "cát" may, "càt" may not).
 bool is_complete(std::span<const Letter> letters, std::uint8_t tone);

@@ -33,6 +33,11 @@ struct Syllable {
 // otherwise ("gì", "qu").
 Syllable parse(std::span<const Letter> letters);
 
+// The parse of `letters` out of the parse `s` of the same letters but the last: a letter added
+// at the end extends the part it follows, except that a vowel after "gi" or "qu" may make them
+// the initial, which takes a parse of the whole.
+Syllable parse_extended(std::span<const Letter> letters, const Syllable& s);
+
 // ư followed by o inside a word becomes ươ ("nguwoi" -> "ngươi"), and ưo after h, th, kh with no
 // final becomes uơ ("thuở").
 void normalize(std::span<Letter> letters);
