@@ -622,13 +622,14 @@ bool Engine::add_letter_plainly(char32_t k, std::size_t before,
     }
     // Without a tone every letter renders on its own; with one, its place may move.
     if (current.tone != 0) return false;
-    if (!current.literal && normalization_reaches_back(l)) return false;
+    const bool judged = config.spell_check && !current.literal && !current.mark_undone;
+    // A coded word has no horned u (see ShownFacts).
+    if (!current.literal && !(judged && f.coded) && normalization_reaches_back(l)) return false;
     const char32_t r = l.back().render(0);
     // The spelling: the composition shows unless it is not valid, when the raw keys show
     // instead, which is the same text only while the word shown is its raw keys. A word that
     // cannot be Vietnamese takes the full way, which gives it up, and so does a word too long
     // to be coded (a capital abbreviation of more letters).
-    const bool judged = config.spell_check && !current.literal && !current.mark_undone;
     syllable::Syllable s;
     spell::LetterCodes codes = 0;
     if (judged) {

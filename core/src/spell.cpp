@@ -251,13 +251,15 @@ Parts split(Letters letters, const syllable::Syllable& s) {
             part_code(letters.subspan(e)), e - b, letters.size() - e, s.well_formed};
 }
 
+// The codes of parts of 0 to MAX_PART letters.
+constexpr std::array<Code, MAX_PART + 1> PART_MASKS = {0, 077, 07777, 0777777};
+
 // The same out of the packed codes of the letters.
 Parts split(LetterCodes codes, const syllable::Syllable& s) {
     const auto part = [codes](std::size_t from, std::size_t to) {
         const std::size_t size = to - from;
-        constexpr Code MASKS[] = {0, 077, 07777, 0777777};
         if (size > MAX_PART) return NO_PART;
-        return static_cast<Code>(codes >> (6 * from)) & MASKS[size];
+        return static_cast<Code>(codes >> (6 * from)) & PART_MASKS[size];
     };
     const std::size_t b = s.vowel_begin;
     const std::size_t e = s.vowel_end;

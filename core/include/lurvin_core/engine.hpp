@@ -244,7 +244,8 @@ private:
         std::size_t keys_size = 0;
         std::size_t letters_size = 0;
         // While the spelling is judged: the parse of the letters and their codes, so that a
-        // letter added to them is judged without reading the others again.
+        // letter added to them is judged without reading the others again. Only a word without
+        // a horned u, which normalization leaves as it is, is coded.
         bool coded = false;
         syllable::Syllable syllable;
         spell::LetterCodes codes = 0;

@@ -29,10 +29,8 @@ public:
         return *this;
     }
 
-    T* data() { return heap_ ? heap_.get() : std::launder(reinterpret_cast<T*>(inline_)); }
-    const T* data() const {
-        return heap_ ? heap_.get() : std::launder(reinterpret_cast<const T*>(inline_));
-    }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
     T* begin() { return data(); }
     T* end() { return data() + size_; }
     const T* begin() const { return data(); }
@@ -52,6 +50,7 @@ public:
         std::unique_ptr<T[]> grown(new T[n]);
         std::copy(begin(), end(), grown.get());
         heap_ = std::move(grown);
+        data_ = heap_.get();
         capacity_ = n;
     }
     // New elements are default values.
@@ -91,6 +90,7 @@ public:
             // Nothing of the old content is kept: reserve must not copy it out of the inline
             // room, which is smaller than a heap list's size.
             heap_.reset();
+            data_ = inline_data();
             size_ = 0;
             capacity_ = N;
             reserve(n);
@@ -111,19 +111,26 @@ private:
     void take(InlineVector& o) {
         if (o.heap_) {
             heap_ = std::move(o.heap_);
+            data_ = heap_.get();
             capacity_ = o.capacity_;
             size_ = o.size_;
         } else {
             assign(o.begin(), o.end());
         }
+        o.data_ = o.inline_data();
         o.capacity_ = N;
         o.size_ = 0;
     }
+
+    T* inline_data() { return std::launder(reinterpret_cast<T*>(inline_)); }
 
     // Raw bytes, so that a new list does not initialise room it may never use; the elements
     // are trivially copyable, so copying them in brings them to life.
     alignas(T) std::byte inline_[sizeof(T) * N];
     std::unique_ptr<T[]> heap_;
+    // The elements: the inline room or the heap's, kept so that reading an element does not
+    // first ask where they are.
+    T* data_ = inline_data();
     std::size_t size_ = 0;
     std::size_t capacity_ = N;
 };
