@@ -69,6 +69,7 @@ std::string debug_text(const Output& o) {
 // The engine.
 
 #include <algorithm>
+#include <utility>
 
 #include "lurvin_core/letter.hpp"
 #include "lurvin_core/spell.hpp"
@@ -205,14 +206,27 @@ void Engine::reset() {
     history.clear();
 }
 
+namespace {
+
+// composer::Composer() in place, every field of it: the letter list keeps its room.
+void clear(composer::Composer& c) {
+    c.letters.clear();
+    c.literal = false;
+    c.mark_undone = false;
+    c.caps_stroke_undone = false;
+    c.tone = 0;
+}
+
+}  // namespace
+
 void Engine::reset_word() {
     // The same as Engine(config) but for the history, field by field: the text buffers and the
     // letter lists keep their room, so that the next word allocates nothing.
     undo_at.reset();
-    seed = composer::Composer();
+    clear(seed);
     seed_text.clear();
     keys.clear();
-    current = composer::Composer();
+    clear(current);
     shown.clear();
     snapshot.reset();
     before_restore.reset();
@@ -234,15 +248,28 @@ Engine Engine::word_copy() const {
 
 void Engine::copy_word_to(Engine& e) const {
     // Assigned field by field, so that `e` keeps the room of its texts and letter lists.
-    e.config = config;
-    e.undo_at = undo_at;
-    e.seed = seed;
     e.seed_text = seed_text;
     e.keys = keys;
-    e.current = current;
     e.shown = shown;
     e.snapshot = snapshot;
     e.before_restore = before_restore;
+    copy_word_values_to(e);
+}
+
+void Engine::hand_word_to(Engine& e) {
+    e.seed_text.swap(seed_text);
+    e.keys.swap(keys);
+    e.shown.swap(shown);
+    e.snapshot.swap(snapshot);
+    std::swap(e.before_restore, before_restore);
+    copy_word_values_to(e);
+}
+
+void Engine::copy_word_values_to(Engine& e) const {
+    e.config = config;
+    e.undo_at = undo_at;
+    e.seed = seed;
+    e.current = current;
     e.spell_failed = spell_failed;
     e.verbatim_next = verbatim_next;
     e.sentence = sentence;

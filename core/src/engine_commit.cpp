@@ -84,6 +84,10 @@ Output Engine::end_word(std::optional<char32_t> key) {
         }
     }
 
+    // What replaces the words, taken before the word is handed to the history.
+    const bool replaces = r.to_keys || changed.any();
+    if (replaces) rewritten += r.to_keys ? keys : shown;
+
     if (word && key == U' ') {
         HistoryEntry& entry = history.push_back_for_overwrite();
         entry.spaces = 1;
@@ -92,7 +96,7 @@ Output Engine::end_word(std::optional<char32_t> key) {
             entry.engine = literal_word(keys);
             if (r.from_context) entry.engine.before_restore = Box<Engine>(word_copy());
         } else {
-            copy_word_to(entry.engine);
+            hand_word_to(entry.engine);
         }
     } else if (!word && key == U' ') {
         if (!history.empty()) ++history.back().spaces;
@@ -100,15 +104,10 @@ Output Engine::end_word(std::optional<char32_t> key) {
         history.clear();
     }
 
-    Output out = Output::pass_through();
-    if (r.to_keys) {
-        out = Output::replace_then_key(count, rewritten + keys);
-    } else if (changed.any()) {
-        out = Output::replace_then_key(count, rewritten + shown);
-    }
     reset_word();
     sentence = next_sentence;
-    return out;
+    if (!replaces) return Output::pass_through();
+    return Output::replace_then_key(count, std::move(rewritten));
 }
 
 }  // namespace lurvin_core::engine

@@ -39,11 +39,11 @@ bool seed_is_empty(const Engine& e) {
     return e.seed_text.empty() && e.seed.letters.empty();
 }
 
-// The word's own decision, from its keys and its composition alone.
+// The word's own decision, from its keys and its composition alone; asked only with the
+// spelling check and the restoration on.
 bool restores_itself(const Engine& e) {
     const config::Config& c = e.config;
-    if (!c.spell_check || !c.auto_restore || !seed_is_empty(e) || e.keys.empty() ||
-        e.keys == e.shown) {
+    if (!seed_is_empty(e) || e.keys.empty() || e.keys == e.shown) {
         return false;
     }
     const std::u32string_view keys = e.keys;
@@ -112,18 +112,19 @@ Neighbours ambiguous_before(const Engine& e, bool ambiguous) {
 }  // namespace
 
 bool Engine::keys_are_ambiguous() const {
-    return seed_is_empty(*this) && !keys.empty() && keys != shown && english::is_ambiguous(keys);
+    // The list turns nearly every word away at once: it is asked first.
+    return english::is_ambiguous(keys) && seed_is_empty(*this) && keys != shown;
 }
 
 Restoration Engine::restoration() const {
     Restoration r;
     if (is_empty()) return r;
-    r.to_keys = restores_itself(*this);
+    const bool restoring = config.spell_check && config.auto_restore;
+    r.to_keys = restoring && restores_itself(*this);
 
     // The neighbours: an ambiguous word ("this" shown as "thí") next to English evidence is
     // English, and so are the ambiguous words before an English one.
-    if (config.english_context && config.spell_check && config.auto_restore &&
-        !is_legacy(config.charset)) {
+    if (restoring && config.english_context && !is_legacy(config.charset)) {
         const bool ambiguous = keys_are_ambiguous();
         const Neighbours n = ambiguous_before(*this, ambiguous);
         // Whether the word itself is evidence is asked last, where nothing else decides: for

@@ -263,6 +263,13 @@ private:
     void reset_word();  // reset, keeping the history
     void become_literal(std::u32string_view text);  // keeps the history
     void copy_word_to(Engine& e) const;  // word_copy into an existing engine (history kept)
+    // copy_word_to for the word being committed, which is cleared next: its texts and boxes
+    // change places with e's old ones instead of being copied (a box would be copied whole),
+    // and this engine is left with those, to be cleared keeping their room.
+    void hand_word_to(Engine& e);
+    // What copy_word_to and hand_word_to both copy: every field of the word but its texts and
+    // boxes.
+    void copy_word_values_to(Engine& e) const;
     void rebuild_into(Text& text);  // rebuild() into a buffer of the caller
     // Takes in the judgement of `current` as the word shows `text`.
     void settle(const Judgement& judgement, const std::optional<std::size_t>& undo,
