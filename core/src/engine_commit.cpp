@@ -33,6 +33,33 @@ std::optional<std::u32string> deferred_w(const Engine& e) {
     return std::nullopt;
 }
 
+// Re-types the earlier words that the restoration changes, from the oldest one it lists to the
+// newest word of the line, and returns them as they now stand with their spaces; `count` grows
+// by what they showed before.
+std::u32string retype(HistoryList<Engine::kMaxHistory>& history,
+                      const Restoration& r, std::size_t& count) {
+    std::u32string rewritten;
+    const std::bitset<Engine::kMaxHistory> changed = r.restore | r.revert;
+    std::size_t first = 0;
+    while (!changed.test(first)) ++first;
+    for (std::size_t i = first; i < history.size(); ++i) {
+        HistoryEntry& h = history[i];
+        count += h.engine.shown.size() + h.spaces;
+        if (r.restore.test(i)) {
+            Engine before = h.engine.word_copy();
+            before.before_restore.reset();  // one level back is all that is ever used
+            h.engine = h.engine.literal_word(h.engine.typed());
+            h.engine.before_restore = Box<Engine>(std::move(before));
+        } else if (r.revert.test(i) && h.engine.before_restore) {
+            Engine back = std::move(*h.engine.before_restore);
+            h.engine = std::move(back);
+        }
+        rewritten += h.engine.shown;
+        rewritten.append(h.spaces, U' ');
+    }
+    return rewritten;
+}
+
 }  // namespace
 
 Output Engine::end_word(std::optional<char32_t> key) {
@@ -60,32 +87,12 @@ Output Engine::end_word(std::optional<char32_t> key) {
 
     Restoration r = word ? restoration() : Restoration{};
 
-    // Re-type the earlier words that the restoration changes, from the oldest one it lists
-    // to the newest word of the line.
     std::u32string rewritten;
-    const std::bitset<kMaxHistory> changed = r.restore | r.revert;
-    if (changed.any()) {
-        std::size_t first = 0;
-        while (!changed.test(first)) ++first;
-        for (std::size_t i = first; i < history.size(); ++i) {
-            HistoryEntry& h = history[i];
-            count += h.engine.shown.size() + h.spaces;
-            if (r.restore.test(i)) {
-                Engine before = h.engine.word_copy();
-                before.before_restore.reset();  // one level back is all that is ever used
-                h.engine = h.engine.literal_word(h.engine.typed());
-                h.engine.before_restore = Box<Engine>(std::move(before));
-            } else if (r.revert.test(i) && h.engine.before_restore) {
-                Engine back = std::move(*h.engine.before_restore);
-                h.engine = std::move(back);
-            }
-            rewritten += h.engine.shown;
-            rewritten.append(h.spaces, U' ');
-        }
-    }
+    const bool retypes = (r.restore | r.revert).any();
+    if (retypes) rewritten = retype(history, r, count);
 
     // What replaces the words, taken before the word is handed to the history.
-    const bool replaces = r.to_keys || changed.any();
+    const bool replaces = r.to_keys || retypes;
     if (replaces) rewritten += r.to_keys ? keys : shown;
 
     if (word && key == U' ') {

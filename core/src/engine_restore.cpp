@@ -43,7 +43,7 @@ bool seed_is_empty(const Engine& e) {
 // spelling check and the restoration on.
 bool restores_itself(const Engine& e) {
     const config::Config& c = e.config;
-    if (!seed_is_empty(e) || e.keys.empty() || e.keys == e.shown) {
+    if (!seed_is_empty(e) || e.keys.empty() || std::u32string_view(e.keys) == e.shown) {
         return false;
     }
     const std::u32string_view keys = e.keys;
@@ -66,12 +66,10 @@ bool restores_itself(const Engine& e) {
     letter::Letters room;
     const std::span<const Letter> letters = syllable::normalized(e.current.letters, s, room);
     const std::uint8_t tone = e.current.tone;
-    if (spell::is_caps_stroke_abbrev(letters, tone)) return false;
-    if (spell::is_complete(letters, s, tone) &&
-        (!c.use_dictionary || dict::contains(letters, tone))) {
-        return false;
-    }
-    return true;
+    // A syllable stays; so does a capital abbreviation with Đ ("HĐND"), which is none.
+    const bool is_syllable = spell::is_complete(letters, s, tone) &&
+                             (!c.use_dictionary || dict::contains(letters, tone));
+    return !is_syllable && !spell::is_caps_stroke_abbrev(letters, tone);
 }
 
 // The ambiguous words just before the word in progress, newest first, up to the first word
@@ -113,7 +111,8 @@ Neighbours ambiguous_before(const Engine& e, bool ambiguous) {
 
 bool Engine::keys_are_ambiguous() const {
     // The list turns nearly every word away at once: it is asked first.
-    return english::is_ambiguous(keys) && seed_is_empty(*this) && keys != shown;
+    return english::is_ambiguous(keys) && seed_is_empty(*this) &&
+           std::u32string_view(keys) != shown;
 }
 
 Restoration Engine::restoration() const {

@@ -115,11 +115,18 @@ template <std::size_t N>
 constexpr List<N> list_of(const std::string_view (&words)[N]) {
     List<N> out{packed(words), {}};
     for (const std::string_view w : words) {
-        if (w.size() < 2) throw "a list word of one letter";
         out.starts[w.size()][letter_index(w[0])] |= 1u << letter_index(w[1]);
     }
     return out;
 }
+
+template <std::size_t N>
+constexpr bool two_letters_or_more(const std::string_view (&words)[N]) {
+    return std::all_of(std::begin(words), std::end(words),
+                       [](std::string_view w) { return w.size() >= 2; });
+}
+static_assert(two_letters_or_more(DOUBLE_LETTER) && two_letters_or_more(AMBIGUOUS) &&
+              two_letters_or_more(COMMON));
 
 constexpr auto DOUBLE_LETTER_LIST = list_of(DOUBLE_LETTER);
 constexpr auto AMBIGUOUS_LIST = list_of(AMBIGUOUS);
