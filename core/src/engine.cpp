@@ -257,7 +257,8 @@ void Engine::copy_word_to(Engine& e) const {
 }
 
 void Engine::hand_word_to(Engine& e) {
-    e.seed_text.swap(seed_text);
+    // Most words have no seed, and neither had the entry's old word: two empty texts.
+    if (!seed_text.empty() || !e.seed_text.empty()) e.seed_text.swap(seed_text);
     e.keys.swap(keys);
     e.shown.swap(shown);
     e.snapshot.swap(snapshot);
