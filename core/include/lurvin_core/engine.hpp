@@ -148,13 +148,13 @@ public:
 
     void clear() { size_ = 0; }
     void pop_back() { --size_; }
-    void pop_front();
     // A new last entry, holding whatever its room held before: the caller sets all of it. On a
     // full list the oldest entry makes room.
     HistoryEntry& push_back_for_overwrite();
 
 private:
     std::size_t slot(std::size_t i) const;
+    void pop_front();  // of a full list only: the ring turns
 
     std::vector<HistoryEntry> slots_;  // grows to Capacity at most, then turns as a ring
     std::size_t head_ = 0;             // slot of the oldest entry; 0 until the ring is full
@@ -314,7 +314,9 @@ struct Restoration {
 
 template <std::size_t Capacity>
 std::size_t HistoryList<Capacity>::slot(std::size_t i) const {
-    return (head_ + i) % slots_.size();
+    // Before the ring turns, head_ is 0 and i below the slots' count; once it turns, there are
+    // Capacity slots.
+    return (head_ + i) % Capacity;
 }
 
 template <std::size_t Capacity>
@@ -332,7 +334,7 @@ HistoryList<Capacity>& HistoryList<Capacity>::operator=(const HistoryList& o) {
     if (this == &o) return *this;
     // Copied in order into this list's own room.
     while (slots_.size() < o.size_) slots_.emplace_back();
-    for (std::size_t i = 0; i < o.size_; ++i) slots_[(head_ + i) % slots_.size()] = o[i];
+    for (std::size_t i = 0; i < o.size_; ++i) slots_[slot(i)] = o[i];
     size_ = o.size_;
     return *this;
 }
@@ -351,7 +353,7 @@ HistoryList<Capacity>& HistoryList<Capacity>::operator=(HistoryList&& o) noexcep
 
 template <std::size_t Capacity>
 void HistoryList<Capacity>::pop_front() {
-    head_ = (head_ + 1) % slots_.size();
+    head_ = (head_ + 1) % Capacity;
     --size_;
 }
 
