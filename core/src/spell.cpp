@@ -273,7 +273,7 @@ constexpr Code I = text_code(U"i");
 constexpr Code Y = text_code(U"y");
 
 // The grade of letters of at most MAX_CAPITAL_LETTERS, every base a to z, split into `p`.
-int grade(const Parts& p, Letters letters, std::uint8_t tone) {
+[[gnu::always_inline]] inline int grade(const Parts& p, Letters letters, std::uint8_t tone) {
     // Whether the word may be a capital abbreviation: looked at only on the way to a failure.
     const auto capital = [&] { return is_capital_candidate(letters, tone); };
     const auto fail = [&] { return capital() ? NotValid : Impossible; };
@@ -339,7 +339,7 @@ int check(std::span<const Letter> letters, const syllable::Syllable& s, LetterCo
     return grade(split(codes, s), letters, tone);
 }
 
-std::uint8_t code_of(const Letter& l) { return static_cast<std::uint8_t>(letter_code(l)); }
+std::uint8_t marked_code_of(const Letter& l) { return static_cast<std::uint8_t>(letter_code(l)); }
 
 std::optional<LetterCodes> letter_codes(std::span<const Letter> letters) {
     LetterCodes codes = 0;

@@ -51,19 +51,6 @@ Syllable parse(std::span<const Letter> letters) {
     return Syllable{a, b, len, well_formed};
 }
 
-Syllable parse_extended(std::span<const Letter> letters, const Syllable& s) {
-    const std::size_t n = letters.size();
-    // A third letter is where "gi" and "qu" before a vowel become the initial.
-    if (n == 3 || n >= 64) return parse(letters);
-    if (!letters[n - 1].is_vowel()) {
-        if (!s.has_vowel()) return Syllable{n, n, n, true};
-        return Syllable{s.vowel_begin, s.vowel_end, n, s.well_formed};
-    }
-    if (!s.has_vowel()) return Syllable{n - 1, n, n, true};
-    if (s.has_final()) return Syllable{s.vowel_begin, s.vowel_end, n, false};
-    return Syllable{s.vowel_begin, n, n, s.well_formed};
-}
-
 void normalize(std::span<Letter> letters) { normalize(letters, parse(letters)); }
 
 void normalize(std::span<Letter> letters, const Syllable& s) {

@@ -29,7 +29,14 @@ int check(std::span<const Letter> letters, const syllable::Syllable& s, std::uin
 // integer, from the first letter up, which a caller may keep up a letter at a time.
 using LetterCodes = std::uint64_t;
 constexpr std::size_t CODED_LETTERS = 10;
-std::uint8_t code_of(const Letter& l);
+std::uint8_t marked_code_of(const Letter& l);  // code_of for a letter with a mark
+// Inline: a plain letter is what a key adds to a word most of the time.
+inline std::uint8_t code_of(const Letter& l) {
+    const std::uint32_t i = l.base - U'a';  // wraps to a large value below "a"
+    if (i >= 26) return 0;
+    if (l.mark == letter::NoMark) return static_cast<std::uint8_t>(i + 1);
+    return marked_code_of(l);
+}
 // None when a letter has the code 0, which the check finds impossible.
 std::optional<LetterCodes> letter_codes(std::span<const Letter> letters);  // at most CODED_LETTERS
 // check with the letters' codes already packed (at most CODED_LETTERS letters, none of them 0).

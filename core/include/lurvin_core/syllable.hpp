@@ -36,7 +36,19 @@ Syllable parse(std::span<const Letter> letters);
 // The parse of `letters` out of the parse `s` of the same letters but the last: a letter added
 // at the end extends the part it follows, except that a vowel after "gi" or "qu" may make them
 // the initial, which takes a parse of the whole.
-Syllable parse_extended(std::span<const Letter> letters, const Syllable& s);
+// Inline: the engine asks it of most keys.
+inline Syllable parse_extended(std::span<const Letter> letters, const Syllable& s) {
+    const std::size_t n = letters.size();
+    // A third letter is where "gi" and "qu" before a vowel become the initial.
+    if (n == 3 || n >= 64) return parse(letters);
+    if (!letters[n - 1].is_vowel()) {
+        if (!s.has_vowel()) return Syllable{n, n, n, true};
+        return Syllable{s.vowel_begin, s.vowel_end, n, s.well_formed};
+    }
+    if (!s.has_vowel()) return Syllable{n - 1, n, n, true};
+    if (s.has_final()) return Syllable{s.vowel_begin, s.vowel_end, n, false};
+    return Syllable{s.vowel_begin, n, n, s.well_formed};
+}
 
 // ư followed by o inside a word becomes ươ ("nguwoi" -> "ngươi"), and ưo after h, th, kh with no
 // final becomes uơ ("thuở").
