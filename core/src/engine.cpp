@@ -564,7 +564,6 @@ Output Engine::char_key(char32_t c) {
         }
         Text text;
         if (change == composer::Change::Tone && change_tone_plainly(k, was_tone, before, undo, text)) {
-            learn_shown(view(text));
             return emit_typed(view(text), c);
         }
     }
@@ -640,7 +639,9 @@ bool normalization_reaches_back(const letter::Letters& l) {
 
 }  // namespace
 
-bool Engine::add_letter_plainly(char32_t k, std::size_t before,
+// Flattened (what it calls from this file goes inline, the string's append included): most keys
+// of prose take this way.
+[[gnu::flatten]] bool Engine::add_letter_plainly(char32_t k, std::size_t before,
                                 const std::optional<std::size_t>& undo) {
     const ShownFacts& f = facts_;
     const letter::Letters& l = current.letters;
@@ -739,6 +740,17 @@ bool Engine::change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t 
     if (was_at < n) text[was_at] = letters[was_at].render(0);
     if (now_at < n) text[now_at] = letters[now_at].render(current.tone);
     undo_at = undo;
+    // The letters, and so their parse and codes, are as they were. The keys are ASCII, so with
+    // a tone shown and nothing before them the word shown is not typed as it stands.
+    facts_.keys_size = keys.size();
+    if (current.tone != 0 && seed_text.empty()) {
+        facts_.shown_is_typed = false;
+        facts_.shown_is_typed_but_last = false;
+    } else {
+        const bool coded = f.coded;
+        learn_shown(view(text));
+        facts_.coded = coded;
+    }
     return true;
 }
 
