@@ -222,13 +222,16 @@ private:
     // Telex a, e, o mark their own vowel; VNI 6 any of them. The whole nucleus is searched
     // from its end, so "tieng" + "e" gives "tiêng".
     void circumflex(char32_t key) {
+        const auto matches = [&](const Letter& l) {
+            return config_.method == Method::Vni
+                       ? (l.base == U'a' || l.base == U'e' || l.base == U'o')
+                       : l.base == key;
+        };
+        // Usually no vowel before it can take the mark: the key is its own letter.
+        if (std::none_of(l_.begin(), l_.end(), matches)) return plain_letter();
         const auto s = syllable::parse(l_);
         for (std::size_t i = s.vowel_end; i-- > s.vowel_begin;) {
-            const char32_t b = l_[i].base;
-            const bool match = config_.method == Method::Vni
-                                   ? (b == U'a' || b == U'e' || b == U'o')
-                                   : b == key;
-            if (!match) continue;
+            if (!matches(l_[i])) continue;
             if (l_[i].mark == letter::Circumflex) {
                 l_[i].mark = letter::NoMark;
                 c_.undo_mark(key_);

@@ -134,6 +134,11 @@ enum class Guard : std::uint8_t {
 struct Judgement {
     Guard guard = Guard::Keep;
     bool raw_differs = false;  // the raw keys are not what the composition renders to
+    // The spelling was judged on the letters as they stand (no horned u), and coded: their
+    // parse and codes, for the facts of the word shown.
+    bool coded = false;
+    syllable::Syllable syllable;
+    spell::LetterCodes codes = 0;
 };
 
 // One replay of a word's seed and keys, before an engine takes it in.
@@ -165,6 +170,11 @@ Judgement judge(const composer::Composer& c, std::u32string_view seed_text,
             letters.size() <= spell::CODED_LETTERS ? spell::letter_codes(letters) : std::nullopt;
         const int grade = codes ? spell::check(letters, s, *codes, c.tone)
                                 : spell::check(letters, s, c.tone);
+        if (codes && letters.data() == c.letters.data()) {
+            j.coded = true;
+            j.syllable = s;
+            j.codes = *codes;
+        }
         if (grade != spell::Valid && !spell::is_caps_stroke_abbrev(letters, c.tone)) {
             if (grade == spell::Impossible) {
                 j.guard = Guard::GiveUp;
@@ -605,7 +615,14 @@ Output Engine::char_key(char32_t c) {
     }
     settle(judgement, undo, view(text));
     facts_.known = false;
-    if (!spell_failed) learn_shown(view(text));
+    if (!spell_failed) {
+        learn_shown(view(text));
+        if (judgement.coded && judgement.guard != Guard::GiveUp) {
+            facts_.coded = true;
+            facts_.syllable = judgement.syllable;
+            facts_.codes = judgement.codes;
+        }
+    }
     return emit_typed(view(text), c);
 }
 
