@@ -1,6 +1,8 @@
 // Replays every committed seed of the engine fuzz target (crash inputs found by fuzzing
 // included) under the same invariants, so that the normal test run guards them too.
+#include "lurvin_core/dict.hpp"
 #include "support/engine_check.hpp"
+#include "support/typing_keys.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,42 @@ TEST(EngineInvariants, HoldForEveryFuzzSeed) {
         ++seeds;
     }
     EXPECT_GT(seeds, 10);
+}
+
+// Every syllable of the dictionary typed into one line, some of them taken back by a Backspace
+// and typed again: the engine answers every key as an engine that always takes the full way,
+// in each method, tone style, charset and with English restoration off.
+TEST(EngineInvariants, HoldForEveryDictionarySyllable) {
+    using lurvin_core::config::Method;
+    using lurvin_core::engine::Key;
+    std::vector<lurvin_test::EngineCase> cases(5);
+    cases[1].config.auto_restore = false;
+    cases[2].config.tone_style = lurvin_core::config::ToneStyle::Modern;
+    cases[3].config.charset = lurvin_core::charset::Charset::Tcvn3;
+    cases[4].config.method = Method::Vni;
+    for (lurvin_test::EngineCase& c : cases) {
+        std::size_t n = 0;
+        for (std::string_view row : lurvin_core::dict::SYLLABLES) {
+            const auto s = lurvin_test::parse_dict_key(lurvin_core::text::from_utf8(row));
+            ASSERT_TRUE(s.has_value()) << row;
+            const lurvin_test::Case letter_case =
+                n % 7 == 0 ? lurvin_test::Case::Title : lurvin_test::Case::Lower;
+            const std::string keys =
+                c.config.method == Method::Vni
+                    ? lurvin_test::vni_keys(s->letters, s->tone, letter_case)
+                    : lurvin_test::telex_keys(s->letters, s->tone, letter_case).value_or("");
+            for (char k : keys) c.keys.push_back(Key::character(static_cast<unsigned char>(k)));
+            if (n % 3 == 0 && !keys.empty()) {
+                c.keys.push_back(Key::backspace());
+                c.keys.push_back(Key::character(static_cast<unsigned char>(keys.back())));
+            }
+            c.keys.push_back(Key::character(n % 11 == 10 ? U'.' : U' '));
+            if (n % 11 == 10) c.keys.push_back(Key::character(U' '));
+            ++n;
+        }
+        const auto error = lurvin_test::check_engine_case(c);
+        EXPECT_FALSE(error.has_value()) << error.value_or("");
+    }
 }
 
 }  // namespace

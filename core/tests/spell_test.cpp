@@ -1,11 +1,13 @@
 #include "lurvin_core/spell.hpp"
 
+#include "lurvin_core/syllable.hpp"
 #include "lurvin_core/text.hpp"
 #include "word.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using lurvin_core::letter::Letter;
 using lurvin_test::word;
@@ -85,4 +87,30 @@ TEST(SpellAbbrev, RecognisesCapitalAbbreviationsWithStroke) {
         const auto w = word(text);
         EXPECT_EQ(spell::is_caps_stroke_abbrev(w.letters, w.tone), abbrev) << lurvin_core::text::to_utf8(text);
     }
+}
+
+// The check on packed letter codes grades as the check on the letters, tones and capitals
+// included.
+TEST(SpellCheck, PackedCodesGradeAsTheLetters) {
+    std::vector<Letter> alphabet =
+        lurvin_test::marked_letters(U"cghknqtaaaeeiouuoyđd", U"00000000120100033004");
+    alphabet.push_back(Letter(U'N'));
+    Letter capital_d_stroke(U'D');
+    capital_d_stroke.mark = lurvin_core::letter::Stroke;
+    alphabet.push_back(capital_d_stroke);
+    alphabet.push_back(Letter(U'ñ'));
+    lurvin_test::for_each_letter_list(alphabet, 4, [](const std::vector<Letter>& letters) {
+        const auto s = lurvin_core::syllable::parse(letters);
+        const auto codes = spell::letter_codes(letters);
+        for (std::uint8_t tone = 0; tone < 6; ++tone) {
+            const int grade = spell::check(letters, s, tone);
+            if (!codes) {
+                ASSERT_EQ(grade, spell::Impossible);
+                continue;
+            }
+            ASSERT_EQ(spell::check(letters, s, *codes, tone), grade)
+                << lurvin_core::text::to_utf8(
+                       lurvin_core::syllable::render(letters, tone, {}));
+        }
+    });
 }

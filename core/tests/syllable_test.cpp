@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -109,36 +110,32 @@ TEST(SyllableRender, AppendsToTheGivenText) {
 }
 
 // The engine parses a word once and uses that parse for its normalized form too.
+// The letters that the parse and the horn repairs look at: g, i, q, h, t, k, n, a, and u and
+// o with and without their horn.
+std::vector<Letter> parse_alphabet() {
+    return lurvin_test::marked_letters(U"giqhtknauuoo", U"000000000303");
+}
+
 TEST(SyllableNormalize, KeepsTheParse) {
-    // Every list of up to five letters over the ones that the parse and the horn repairs look
-    // at: g, i, q, h, t, k, n, a, and u and o with and without their horn.
-    std::vector<Letter> alphabet;
-    for (char32_t c : std::u32string_view(U"giqhtkna")) alphabet.push_back(Letter(c));
-    for (char32_t c : std::u32string_view(U"uo")) {
-        Letter plain(c);
-        Letter horned(c);
-        horned.mark = letter::Horn;
-        alphabet.push_back(plain);
-        alphabet.push_back(horned);
-    }
-    const std::size_t n = alphabet.size();
-    std::size_t checked = 0;
-    for (std::size_t len = 0; len <= 5; ++len) {
-        std::size_t combinations = 1;
-        for (std::size_t i = 0; i < len; ++i) combinations *= n;
-        for (std::size_t code = 0; code < combinations; ++code) {
-            std::vector<Letter> letters;
-            for (std::size_t i = 0, rest = code; i < len; ++i, rest /= n) {
-                letters.push_back(alphabet[rest % n]);
-            }
+    const std::size_t checked =
+        lurvin_test::for_each_letter_list(parse_alphabet(), 5, [](std::vector<Letter> letters) {
             const syllable::Syllable before = syllable::parse(letters);
             syllable::normalize(letters);
             ASSERT_EQ(syllable::parse(letters), before) << lurvin_core::text::to_utf8(
                 syllable::render(letters, 0, ToneStyle::Traditional));
-            ++checked;
-        }
-    }
+        });
     EXPECT_GT(checked, 200'000u);
+}
+
+// A word grown by a letter is parsed from the parse of the word before it.
+TEST(SyllableParse, ExtendedAgreesWithAWholeParse) {
+    lurvin_test::for_each_letter_list(parse_alphabet(), 5, [](const std::vector<Letter>& letters) {
+        if (letters.empty()) return;
+        const std::span<const Letter> all(letters);
+        const syllable::Syllable before = syllable::parse(all.first(all.size() - 1));
+        ASSERT_EQ(syllable::parse_extended(all, before), syllable::parse(all))
+            << lurvin_core::text::to_utf8(syllable::render(letters, 0, ToneStyle::Traditional));
+    });
 }
 
 // A stuck key gives runs far longer than any syllable; they are parsed the same way.
