@@ -61,12 +61,14 @@ Output Engine::process(Key key) {
     const bool backspace_in_word = key.kind() == Key::Kind::Backspace && !is_empty();
     Text old;  // the word as it stands, without an allocation for a usual word
     old.assign(shown.begin(), shown.end());
+    // Every way returns `out` itself, so that the answer is built in its place and never moved.
     Output out = process_unicode(key);
     if (out.kind == Output::Kind::PassThrough) {
         if (!backspace_in_word) return out;
         out = Output::replace(1, U"");
     }
-    return to_legacy(out, view(old), key, config.charset);
+    out = to_legacy(out, view(old), key, config.charset);
+    return out;
 }
 
 }  // namespace lurvin_core::engine
