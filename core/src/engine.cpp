@@ -334,10 +334,15 @@ Output Engine::emit_deleted(std::u32string_view text) {
 }
 
 Output Engine::replace_shown(std::u32string_view text, std::size_t n) {
-    Output out = Output::replace(shown.size() - n, std::u32string(text.substr(n)));
+    // Built in its place: the insert is written once, into the answer's own string.
+    Output out;
+    out.kind = Output::Kind::Replace;
+    out.backspaces = shown.size() - n;
+    const std::u32string_view insert = text.substr(n);
+    out.insert.assign(insert.data(), insert.size());
     // `text` begins with the first n characters of `shown` (and is never `shown` itself).
     shown.resize(n);
-    shown.append(text.substr(n));
+    shown.append(insert);
     return out;
 }
 
