@@ -115,8 +115,10 @@ Code part_code(Letters letters) {
     return known ? code : NO_PART;
 }
 
-// What a part of a syllable may be, as bits: the spelling tables merged into one.
-enum : std::uint8_t {
+// What a part of a syllable may be, as bits: the spelling tables merged into one, and what the
+// parts ask of each other, so that the check compares bits rather than spellings.
+using Kinds = std::uint16_t;
+enum : Kinds {
     InInitials = 1,
     InPrefixes = 2,  // an initial or a beginning of one ("n" and "ng" of "ngh", "q" of "qu")
     InNuclei = 4,
@@ -124,13 +126,22 @@ enum : std::uint8_t {
     InClosedNuclei = 16,
     InFinals = 32,
     InStopFinals = 64,
+    // c/k, g/gh and ng/ngh are chosen by the vowel that follows.
+    BeforeFront = 128,  // an initial only before e, ê, i, y: k, gh, ngh
+    BeforeBack = 256,   // an initial never before them: c, ng
+    NotBeforeE = 512,   // g, never before e, ê
+    StartsFront = 1024,  // a nucleus beginning with e, ê, i or y
+    StartsE = 2048,      // ... with e or ê
+    // ch and nh follow only a nucleus ending in a, i, y or ê.
+    AfterAiye = 4096,
+    EndsAiye = 8192,
 };
 
 // Every code of the tables, with what it may be, in a small open-addressing hash table: one
 // lookup per part, in place of a scan of each table.
 struct Slot {
     Code code = NO_PART;
-    std::uint8_t kinds = 0;
+    Kinds kinds = 0;
 };
 constexpr std::size_t TABLE_BITS = 8;
 constexpr std::size_t TABLE_MASK = (std::size_t{1} << TABLE_BITS) - 1;
@@ -143,7 +154,7 @@ struct Table {
     std::array<Slot, std::size_t{1} << TABLE_BITS> slots{};
     bool usable = true;  // every text has a code, and no table lists one twice
 
-    constexpr void add(Text t, std::uint8_t kind) {
+    constexpr void add(Text t, Kinds kind) {
         const Code code = text_code(t);
         if (code == NO_PART) {
             usable = false;
@@ -158,10 +169,18 @@ struct Table {
         slots[i].kinds |= kind;
     }
     template <std::size_t N>
-    constexpr void add_all(const Text (&table)[N], std::uint8_t kind) {
+    constexpr void add_all(const Text (&table)[N], Kinds kind) {
         for (Text t : table) add(t, kind);
     }
+    // Adds what a listed part asks of its neighbours, or offers them.
+    constexpr void add_demand(Text t, Kinds kind) {
+        std::size_t i = slot_of(text_code(t));
+        while (slots[i].code != text_code(t)) i = (i + 1) & TABLE_MASK;
+        slots[i].kinds |= kind;
+    }
 };
+
+constexpr bool one_of(char32_t c, std::u32string_view set) { return set.find(c) != set.npos; }
 
 constexpr Table make_table() {
     Table t;
@@ -176,6 +195,15 @@ constexpr Table make_table() {
     t.add_all(CLOSED_NUCLEI, InClosedNuclei);
     t.add_all(FINALS, InFinals);
     t.add_all(STOP_FINALS, InStopFinals);
+    for (Text initial : {U"k", U"gh", U"ngh"}) t.add_demand(initial, BeforeFront);
+    for (Text initial : {U"c", U"ng"}) t.add_demand(initial, BeforeBack);
+    t.add_demand(U"g", NotBeforeE);
+    for (Text nucleus : NUCLEI) {
+        if (one_of(nucleus.front(), U"eêiy")) t.add_demand(nucleus, StartsFront);
+        if (one_of(nucleus.front(), U"eê")) t.add_demand(nucleus, StartsE);
+        if (one_of(nucleus.back(), U"aiyê")) t.add_demand(nucleus, EndsAiye);
+    }
+    for (Text final_ : {U"ch", U"nh"}) t.add_demand(final_, AfterAiye);
     return t;
 }
 
@@ -183,7 +211,7 @@ constexpr Table TABLE = make_table();
 static_assert(TABLE.usable);
 
 // The tables a part's code is listed in, from the hash table; none for NO_PART.
-constexpr std::uint8_t hashed_kinds_of(Code code) {
+constexpr Kinds hashed_kinds_of(Code code) {
     if (code == NO_PART) return 0;
     for (std::size_t i = slot_of(code);; i = (i + 1) & TABLE_MASK) {
         if (TABLE.slots[i].code == code) return TABLE.slots[i].kinds;
@@ -194,7 +222,7 @@ constexpr std::uint8_t hashed_kinds_of(Code code) {
 // Parts of up to two letters, nearly all of them, are looked up directly by their code.
 constexpr std::size_t SHORT_CODES = std::size_t{1} << 12;
 constexpr auto SHORT_KINDS = [] {
-    std::array<std::uint8_t, SHORT_CODES> out{};
+    std::array<Kinds, SHORT_CODES> out{};
     for (std::size_t code = 0; code < SHORT_CODES; ++code) {
         out[code] = hashed_kinds_of(static_cast<Code>(code));
     }
@@ -202,20 +230,12 @@ constexpr auto SHORT_KINDS = [] {
 }();
 
 // The tables a part's code is listed in; none for NO_PART.
-constexpr std::uint8_t kinds_of(Code code) {
+constexpr Kinds kinds_of(Code code) {
     return code < SHORT_CODES ? SHORT_KINDS[code] : hashed_kinds_of(code);
 }
 
 constexpr Code Q = text_code(U"q");
 constexpr Code U_ = text_code(U"u");
-constexpr Code C = text_code(U"c");
-constexpr Code K = text_code(U"k");
-constexpr Code G = text_code(U"g");
-constexpr Code GH = text_code(U"gh");
-constexpr Code NG = text_code(U"ng");
-constexpr Code NGH = text_code(U"ngh");
-constexpr Code CH = text_code(U"ch");
-constexpr Code NH = text_code(U"nh");
 
 bool is_ascii_base(const Letter& l) { return l.base >= U'a' && l.base <= U'z'; }
 
@@ -239,9 +259,6 @@ struct Parts {
     std::size_t nucleus_size, final_size;
     bool well_formed;
 
-    // Letter codes of the nucleus's first and last letters, for a nucleus of one to three.
-    Code first_vowel() const { return nucleus & 63; }
-    Code last_vowel() const { return (nucleus >> (6 * (nucleus_size - 1))) & 63; }
 };
 
 Parts split(Letters letters, const syllable::Syllable& s) {
@@ -266,11 +283,6 @@ Parts split(LetterCodes codes, const syllable::Syllable& s) {
     return {part(0, b), part(b, e), part(e, s.len), e - b, s.len - e, s.well_formed};
 }
 
-constexpr Code A = text_code(U"a");
-constexpr Code E = text_code(U"e");
-constexpr Code E_CIRCUMFLEX = text_code(U"ê");
-constexpr Code I = text_code(U"i");
-constexpr Code Y = text_code(U"y");
 
 // The grade of letters of at most MAX_CAPITAL_LETTERS, every base a to z, split into `p`.
 [[gnu::always_inline]] inline int grade(const Parts& p, Letters letters, std::uint8_t tone) {
@@ -290,33 +302,25 @@ constexpr Code Y = text_code(U"y");
     if (p.initial == Q) {
         return p.nucleus == U_ && tone == 0 && p.final_size == 0 ? Valid : fail();
     }
-    if ((kinds_of(p.initial) & InInitials) == 0) return fail();
-    const std::uint8_t final_kinds = kinds_of(p.final_);
+    const Kinds initial_kinds = kinds_of(p.initial);
+    if ((initial_kinds & InInitials) == 0) return fail();
+    const Kinds final_kinds = kinds_of(p.final_);
     if (p.final_size != 0 && (final_kinds & InFinals) == 0) return fail();
     if (p.nucleus_size > 3) return fail();
-    const std::uint8_t nucleus_kinds = kinds_of(p.nucleus);
+    const Kinds nucleus_kinds = kinds_of(p.nucleus);
     if ((nucleus_kinds & InNuclei) == 0) return NotValid;
 
     if (p.final_size != 0) {
         if ((nucleus_kinds & InOpenNuclei) != 0) return NotValid;
         const bool stop = (final_kinds & InStopFinals) != 0;
         if (stop && (tone == 2 || tone == 3 || tone == 4)) return NotValid;
-        if (p.final_ == CH || p.final_ == NH) {
-            const Code last = p.last_vowel();
-            if (last != A && last != I && last != Y && last != E_CIRCUMFLEX) return NotValid;
-        }
+        if ((final_kinds & AfterAiye) != 0 && (nucleus_kinds & EndsAiye) == 0) return NotValid;
     }
 
-    // c/k, g/gh and ng/ngh are chosen by the vowel that follows.
-    const Code first = p.first_vowel();
-    const bool front = first == E || first == E_CIRCUMFLEX || first == I || first == Y;
-    const Code initial = p.initial;
-    if (initial == C && front) return NotValid;
-    if (initial == K && !front) return NotValid;
-    if (initial == G && (first == E || first == E_CIRCUMFLEX)) return NotValid;
-    if (initial == GH && !front) return NotValid;
-    if (initial == NG && front) return NotValid;
-    if (initial == NGH && !front) return NotValid;
+    const bool front = (nucleus_kinds & StartsFront) != 0;
+    if ((initial_kinds & BeforeFront) != 0 && !front) return NotValid;
+    if ((initial_kinds & BeforeBack) != 0 && front) return NotValid;
+    if ((initial_kinds & NotBeforeE) != 0 && (nucleus_kinds & StartsE) != 0) return NotValid;
     return Valid;
 }
 
