@@ -577,9 +577,9 @@ Output Engine::char_key(char32_t c) {
             if (shown.back() == c) return Output::pass_through();
             return Output::replace(0, std::u32string(1, shown.back()));
         }
-        Text text;
-        if (change == composer::Change::Tone && change_tone_plainly(k, was_tone, before, undo, text)) {
-            return emit_typed(view(text), c);
+        if (change == composer::Change::Tone) {
+            Output out;
+            if (change_tone_plainly(k, was_tone, before, undo, out)) return out;
         }
     }
     Text text;
@@ -727,7 +727,7 @@ bool normalization_reaches_back(const letter::Letters& l) {
 }
 
 bool Engine::change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t before,
-                                 const std::optional<std::size_t>& undo, Text& text) {
+                                 const std::optional<std::size_t>& undo, Output& out) {
     const ShownFacts& f = facts_;
     const letter::Letters& l = current.letters;
     const std::size_t n = l.size();
@@ -755,12 +755,16 @@ bool Engine::change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t 
         }
     }
     // Normalization does not look at the tone, so the letters render as before but for the
-    // vowels that carried the old tone and carry the new one.
+    // vowels that carried the old tone and carry the new one. The first of them is where the
+    // word shown changes, as a vowel looks different in every tone.
     const std::size_t was_at = syllable::tone_position(letters, s, was_tone, config.tone_style);
     const std::size_t now_at = syllable::tone_position(letters, s, current.tone, config.tone_style);
-    text.assign(shown.begin(), shown.end());
-    if (was_at < n) text[was_at] = letters[was_at].render(0);
-    if (now_at < n) text[now_at] = letters[now_at].render(current.tone);
+    if (was_at < n) shown[was_at] = letters[was_at].render(0);
+    if (now_at < n) shown[now_at] = letters[now_at].render(current.tone);
+    const std::size_t from = std::min(was_at, now_at);
+    out.kind = Output::Kind::Replace;
+    out.backspaces = n - from;
+    out.insert.assign(shown, from);
     undo_at = undo;
     // The letters, and so their parse and codes, are as they were. The keys are ASCII, so with
     // a tone shown and nothing before them the word shown is not typed as it stands.
@@ -770,7 +774,7 @@ bool Engine::change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t 
         facts_.shown_is_typed_but_last = false;
     } else {
         const bool coded = f.coded;
-        learn_shown(view(text));
+        learn_shown(shown);
         facts_.coded = coded;
     }
     return true;

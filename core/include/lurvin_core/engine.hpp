@@ -282,11 +282,11 @@ private:
     // changed nothing, where the full way must be taken.
     bool add_letter_plainly(char32_t k, std::size_t before,
                             const std::optional<std::size_t>& undo);
-    // A key that only changed the tone from `was_tone`: puts in `text` what the word then shows
-    // when the composition stays shown, and keeps the facts up; false, having changed nothing,
-    // where the full way must be taken.
+    // A key that only changed the tone from `was_tone`: shows the word with its new tone, `out`
+    // being the edit, when the composition stays shown, and keeps the facts up; false, having
+    // changed nothing, where the full way must be taken.
     bool change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t before,
-                             const std::optional<std::size_t>& undo, Text& text);
+                             const std::optional<std::size_t>& undo, Output& out);
     // After a key that went the full way and left the composition shown: `text` is about to be
     // shown.
     void learn_shown(std::u32string_view text);
