@@ -39,39 +39,6 @@ bool seed_is_empty(const Engine& e) {
     return e.seed_text.empty() && e.seed.letters.empty();
 }
 
-// The word's own decision, from its keys and its composition alone; asked only with the
-// spelling check and the restoration on.
-bool restores_itself(const Engine& e) {
-    const config::Config& c = e.config;
-    if (!seed_is_empty(e) || e.keys.empty() || std::u32string_view(e.keys) == e.shown) {
-        return false;
-    }
-    const std::u32string_view keys = e.keys;
-    const bool common = c.english_words && english::is_common(keys);
-
-    if (e.current.literal) {
-        // A doubled key cancelled a transformation. Only English double letters come back:
-        // "pass", "offer"; "tesst" stays "test".
-        if (!c.restore_double_letters) return common;
-        const bool doubled = english::is_double_letter(keys);
-        const bool inside = e.undo_at && *e.undo_at + 1 < keys.size();
-        if (inside && english_double(keys, *e.undo_at)) return doubled || !is_vietnamese(e.shown);
-        return doubled;
-    }
-    if (e.current.mark_undone && !c.restore_double_letters) return common;
-    if (common) return true;
-
-    const syllable::Syllable s = syllable::parse(e.current.letters);
-    if (!s.has_vowel()) return false;
-    letter::Letters room;
-    const std::span<const Letter> letters = syllable::normalized(e.current.letters, s, room);
-    const std::uint8_t tone = e.current.tone;
-    // A syllable stays; so does a capital abbreviation with Đ ("HĐND"), which is none.
-    const bool is_syllable = spell::is_complete(letters, s, tone) &&
-                             (!c.use_dictionary || dict::contains(letters, tone));
-    return !is_syllable && !spell::is_caps_stroke_abbrev(letters, tone);
-}
-
 // The ambiguous words just before the word in progress, newest first, up to the first word
 // that is not ambiguous.
 struct Neighbours {
@@ -109,6 +76,48 @@ Neighbours ambiguous_before(const Engine& e, bool ambiguous) {
 
 }  // namespace
 
+// The word's own decision, from its keys and its composition alone; asked only with the
+// spelling check and the restoration on.
+bool Engine::restores_itself() const {
+    const Engine& e = *this;
+    const config::Config& c = e.config;
+    if (!seed_is_empty(e) || e.keys.empty() || std::u32string_view(e.keys) == e.shown) {
+        return false;
+    }
+    const std::u32string_view keys = e.keys;
+    const bool common = c.english_words && english::is_common(keys);
+
+    if (e.current.literal) {
+        // A doubled key cancelled a transformation. Only English double letters come back:
+        // "pass", "offer"; "tesst" stays "test".
+        if (!c.restore_double_letters) return common;
+        const bool doubled = english::is_double_letter(keys);
+        const bool inside = e.undo_at && *e.undo_at + 1 < keys.size();
+        if (inside && english_double(keys, *e.undo_at)) return doubled || !is_vietnamese(e.shown);
+        return doubled;
+    }
+    if (e.current.mark_undone && !c.restore_double_letters) return common;
+    if (common) return true;
+
+    // The last key usually left the parse and codes of the letters in the facts of the word
+    // shown (a word without a horned u, which normalization leaves as it is).
+    const bool coded = facts_.known && facts_.coded && facts_.shown_size == shown.size() &&
+                       facts_.keys_size == keys.size() &&
+                       facts_.letters_size == current.letters.size();
+    const syllable::Syllable s = coded ? facts_.syllable : syllable::parse(e.current.letters);
+    if (!s.has_vowel()) return false;
+    letter::Letters room;
+    const std::span<const Letter> letters =
+        coded ? std::span<const Letter>(current.letters)
+              : syllable::normalized(e.current.letters, s, room);
+    const std::uint8_t tone = e.current.tone;
+    // A syllable stays; so does a capital abbreviation with Đ ("HĐND"), which is none.
+    const bool complete = coded ? spell::is_complete(s, facts_.codes, tone)
+                                : spell::is_complete(letters, s, tone);
+    const bool is_syllable = complete && (!c.use_dictionary || dict::contains(letters, tone));
+    return !is_syllable && !spell::is_caps_stroke_abbrev(letters, tone);
+}
+
 bool Engine::keys_are_ambiguous() const {
     // The list turns nearly every word away at once: it is asked first.
     return english::is_ambiguous(keys) && seed_is_empty(*this) &&
@@ -119,7 +128,7 @@ Restoration Engine::restoration() const {
     Restoration r;
     if (is_empty()) return r;
     const bool restoring = config.spell_check && config.auto_restore;
-    r.to_keys = restoring && restores_itself(*this);
+    r.to_keys = restoring && restores_itself();
 
     // The neighbours: an ambiguous word ("this" shown as "thí") next to English evidence is
     // English, and so are the ambiguous words before an English one.

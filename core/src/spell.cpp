@@ -361,12 +361,23 @@ bool is_complete(std::span<const Letter> letters, std::uint8_t tone) {
     return is_complete(letters, syllable::parse(letters), tone);
 }
 
-bool is_complete(std::span<const Letter> letters, const syllable::Syllable& s, std::uint8_t tone) {
-    const Parts p = split(letters, s);
+namespace {
+
+bool is_complete(const Parts& p, std::uint8_t tone) {
     if (p.nucleus_size == 0) return true;
     if (p.initial == Q) return false;
     if (p.final_size != 0) return (kinds_of(p.final_) & InStopFinals) == 0 || tone == 1 || tone == 5;
     return (kinds_of(p.nucleus) & InClosedNuclei) == 0;
+}
+
+}  // namespace
+
+bool is_complete(std::span<const Letter> letters, const syllable::Syllable& s, std::uint8_t tone) {
+    return is_complete(split(letters, s), tone);
+}
+
+bool is_complete(const syllable::Syllable& s, LetterCodes codes, std::uint8_t tone) {
+    return is_complete(split(codes, s), tone);
 }
 
 bool is_nucleus(std::span<const Letter> letters) {

@@ -90,7 +90,7 @@ TEST(SpellAbbrev, RecognisesCapitalAbbreviationsWithStroke) {
 }
 
 // The check on packed letter codes grades as the check on the letters, tones and capitals
-// included.
+// included, and tells the same of where a syllable may end.
 TEST(SpellCheck, PackedCodesGradeAsTheLetters) {
     std::vector<Letter> alphabet =
         lurvin_test::marked_letters(U"cghknqtaaaeeiouuoyđd", U"00000000120100033004");
@@ -109,6 +109,9 @@ TEST(SpellCheck, PackedCodesGradeAsTheLetters) {
                 continue;
             }
             ASSERT_EQ(spell::check(letters, s, *codes, tone), grade)
+                << lurvin_core::text::to_utf8(
+                       lurvin_core::syllable::render(letters, tone, {}));
+            ASSERT_EQ(spell::is_complete(s, *codes, tone), spell::is_complete(letters, s, tone))
                 << lurvin_core::text::to_utf8(
                        lurvin_core::syllable::render(letters, tone, {}));
         }

@@ -255,6 +255,9 @@ private:
     static constexpr std::size_t kLongWord = 8;
 
     Output process_legacy(Key key);  // process in TCVN3 and VNI Windows
+    // The word's own English decision, from its keys and its composition alone; asked only
+    // with the spelling check and the restoration on.
+    bool restores_itself() const;
     Output backspace();
     Output char_key(char32_t c);
     Output escape();

@@ -42,6 +42,8 @@ std::optional<LetterCodes> letter_codes(std::span<const Letter> letters);  // at
 // check with the letters' codes already packed (at most CODED_LETTERS letters, none of them 0).
 int check(std::span<const Letter> letters, const syllable::Syllable& s, LetterCodes codes,
           std::uint8_t tone);
+// is_complete with the letters' codes packed.
+bool is_complete(const syllable::Syllable& s, LetterCodes codes, std::uint8_t tone);
 
 // Whether a syllable may end here ("tiê" may not, "cát" may, "càt" may not).
 bool is_complete(std::span<const Letter> letters, std::uint8_t tone);
