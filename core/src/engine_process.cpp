@@ -2,7 +2,6 @@
 
 #include "lurvin_core/charset.hpp"
 #include "lurvin_core/engine.hpp"
-#include "lurvin_core/text.hpp"
 
 namespace lurvin_core::engine {
 
@@ -14,35 +13,50 @@ bool is_legacy(charset::Charset cs) {
 
 std::u32string_view view(const Text& t) { return {t.data(), t.size()}; }
 
-// Restates a Unicode edit of `old` (the word as it stood) as an edit of its legacy bytes.
-Output to_legacy(const Output& out, std::u32string_view old, Key key, charset::Charset cs) {
+// The length of the common beginning of two texts; inline, for the few characters of a
+// word's changed end.
+std::size_t same_start(std::u32string_view a, std::u32string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
+// Restates a Unicode edit of `old` (the word as it stood) as an edit of its legacy bytes,
+// written into `out` in place.
+void to_legacy(Output& out, std::u32string_view old, Key key, charset::Charset cs) {
     const std::size_t gone = std::min(out.backspaces, old.size());
     const std::size_t kept = old.size() - gone;
     const std::u32string_view insert_text = out.insert;
     // The new word is old[0, kept) followed by the insert. Every character is converted on its
     // own, so the characters before the first change are the same bytes in both: only what
-    // follows them is converted.
-    const std::size_t same_chars = kept + text::common_prefix(old.substr(kept), insert_text);
-    Text old_bytes;
-    Text new_bytes;
-    charset::encode_append(old.substr(same_chars), cs, old_bytes);
-    charset::encode_append(insert_text.substr(same_chars - kept), cs, new_bytes);
-    const std::size_t same = text::common_prefix(view(old_bytes), view(new_bytes));
+    // follows them is converted, the old end and then the new one into one buffer.
+    const std::size_t same_chars = kept + same_start(old.substr(kept), insert_text);
+    Text bytes;
+    charset::encode_append(old.substr(same_chars), cs, bytes);
+    const std::size_t old_count = bytes.size();
+    charset::encode_append(insert_text.substr(same_chars - kept), cs, bytes);
+    const std::u32string_view old_bytes = view(bytes).substr(0, old_count);
+    const std::u32string_view new_bytes = view(bytes).substr(old_count);
+    const std::size_t same = same_start(old_bytes, new_bytes);
     // Deletions that reach past the word fall on text the engine does not hold (spaces and
     // punctuation before it), which is the same in every charset; they pass on as counted.
     const std::size_t beyond = out.backspaces - gone;
     const std::size_t backspaces = old_bytes.size() + beyond - same;
-    std::u32string insert(view(new_bytes).substr(same));
+    const std::u32string_view insert = new_bytes.substr(same);
 
-    if (out.kind == Output::Kind::ReplaceThenKey) {
-        return Output::replace_then_key(backspaces, std::move(insert));
+    if (out.kind != Output::Kind::ReplaceThenKey) {
+        const bool app_deletes =
+            key.kind() == Key::Kind::Backspace && backspaces == 1 && insert.empty();
+        const bool app_types =
+            key.is_char() && backspaces == 0 && insert.size() == 1 && insert.front() == key.ch();
+        if (app_deletes || app_types) {
+            out = Output::pass_through();
+            return;
+        }
     }
-    const bool app_deletes =
-        key.kind() == Key::Kind::Backspace && backspaces == 1 && insert.empty();
-    const bool app_types =
-        key.is_char() && backspaces == 0 && insert.size() == 1 && insert.front() == key.ch();
-    if (app_deletes || app_types) return Output::pass_through();
-    return Output::replace(backspaces, std::move(insert));
+    out.backspaces = backspaces;
+    out.insert.assign(insert.data(), insert.size());
 }
 
 }  // namespace
@@ -67,7 +81,7 @@ Output Engine::process(Key key) {
         if (!backspace_in_word) return out;
         out = Output::replace(1, U"");
     }
-    out = to_legacy(out, view(old), key, config.charset);
+    to_legacy(out, view(old), key, config.charset);
     return out;
 }
 
