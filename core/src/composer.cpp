@@ -152,7 +152,7 @@ public:
     Rules(Composer& c, const Config& config, char32_t key)
         : c_(c), l_(c.letters), config_(config), key_(key) {}
 
-    Change change() const { return change_; }
+    Applied applied() const { return applied_; }
 
     void apply() {
         // An immediately following capital D puts back the stroke that "DDD" just cancelled
@@ -194,7 +194,7 @@ private:
                 c_.undo(key_);
             } else {
                 c_.tone = g;
-                change_ = Change::Tone;
+                applied_.change = Change::Tone;
             }
             return;
         }
@@ -213,7 +213,7 @@ private:
     void remove_tone() {
         if (c_.tone != 0) {
             c_.tone = 0;
-            change_ = Change::Tone;
+            applied_.change = Change::Tone;
             return;
         }
         plain_letter();
@@ -238,7 +238,7 @@ private:
             } else if (i + 1 != s.vowel_end && spells_nucleus_plainly(s, i)) {
                 plain_letter();
             } else {
-                l_[i].mark = letter::Circumflex;
+                marked(i, letter::Circumflex);
             }
             return;
         }
@@ -265,7 +265,7 @@ private:
             l_[i].mark = letter::NoMark;
             c_.undo_mark(key_);
         } else {
-            l_[i].mark = letter::Breve;
+            marked(i, letter::Breve);
         }
     }
 
@@ -300,9 +300,10 @@ private:
                 Letter& u = l_[i];
                 Letter& o = l_[i + 1];
                 if (u.mark != letter::Horn) {
-                    u.mark = o.mark = letter::Horn;
-                } else if (o.mark != letter::Horn) {
                     o.mark = letter::Horn;
+                    marked(i, letter::Horn);
+                } else if (o.mark != letter::Horn) {
+                    marked(i + 1, letter::Horn);
                 } else {
                     u.mark = o.mark = letter::NoMark;
                     horn_undo(i);
@@ -322,7 +323,7 @@ private:
                     l_[i].mark = letter::NoMark;
                     horn_undo(i);
                 } else {
-                    l_[i].mark = letter::Horn;
+                    marked(i, letter::Horn);
                 }
                 return;
             }
@@ -354,7 +355,7 @@ private:
         if (l_[t].base == U'd') {
             Letter& d = l_[t];
             if (d.mark != letter::Stroke) {
-                d.mark = letter::Stroke;
+                marked(t, letter::Stroke);
             } else {
                 d.mark = letter::NoMark;
                 c_.undo(key_);
@@ -366,7 +367,7 @@ private:
         if (target_last && !has_vowel(l_) && l_.size() == 2 && l_[0].base == U'd' &&
             l_[0].mark != letter::Stroke &&
             (l_[1].base == U'c' || l_[1].base == U'k' || l_[1].base == U't')) {
-            l_[0].mark = letter::Stroke;
+            marked(0, letter::Stroke);
             return;
         }
         plain_letter();
@@ -424,14 +425,20 @@ private:
 
     void plain_letter_only() {
         l_.emplace_back(key_);
-        change_ = Change::Appended;
+        applied_.change = Change::Appended;
     }
 
     Composer& c_;
     letter::Letters& l_;
     const Config& config_;
     char32_t key_;
-    Change change_ = Change::Other;
+    // A letter got a mark it shows.
+    void marked(std::size_t i, std::uint8_t mark) {
+        l_[i].mark = mark;
+        applied_ = Applied{Change::Marks, i};
+    }
+
+    Applied applied_;
 };
 
 }  // namespace
@@ -454,17 +461,17 @@ void Composer::undo_mark(char32_t key) {
     mark_undone = true;
 }
 
-Change Composer::apply(char32_t key, const config::Config& config) {
+Applied Composer::apply(char32_t key, const config::Config& config) {
     // Most keys are a letter with no rule of its own and no shortcut to take it: added at once.
     if (!caps_stroke_undone &&
         (literal || (classify(key, config).rule == Rule::Plain && !config.quick_telex &&
                      !config.quick_consonants))) {
         letters.emplace_back(key);
-        return Change::Appended;
+        return Applied{Change::Appended, 0};
     }
     Rules rules(*this, config, key);
     rules.apply();
-    return rules.change();
+    return rules.applied();
 }
 
 }  // namespace lurvin_core::composer

@@ -570,7 +570,8 @@ Output Engine::char_key(char32_t c) {
     const bool was_literal = current.literal;
     const std::uint8_t was_tone = current.tone;
     std::optional<std::size_t> undo = before == 0 ? std::nullopt : undo_at;
-    const composer::Change change = current.apply(k, config);
+    const composer::Applied applied = current.apply(k, config);
+    const composer::Change change = applied.change;
     if (!was_literal && current.literal && !undo) undo = before;
     if (facts_.known && !full_way_only) {
         if (change == composer::Change::Appended && add_letter_plainly(k, before, undo)) {
@@ -580,6 +581,9 @@ Output Engine::char_key(char32_t c) {
         if (change == composer::Change::Tone) {
             Output out;
             if (change_tone_plainly(k, was_tone, before, undo, out)) return out;
+        } else if (change == composer::Change::Marks) {
+            Output out;
+            if (mark_plainly(k, applied.marked, before, undo, out)) return out;
         }
     }
     Text text;
@@ -776,6 +780,67 @@ bool Engine::change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t 
         const bool coded = f.coded;
         learn_shown(shown);
         facts_.coded = coded;
+    }
+    return true;
+}
+
+bool Engine::mark_plainly(char32_t k, std::size_t from, std::size_t before,
+                          const std::optional<std::size_t>& undo, Output& out) {
+    const ShownFacts& f = facts_;
+    const letter::Letters& l = current.letters;
+    const std::size_t n = l.size();
+    if (f.shown_size != shown.size() || f.keys_size != before || f.letters_size != n ||
+        current.literal || n > spell::CODED_LETTERS) {
+        return false;
+    }
+    // With a tone its vowel may move; a horned u may move marks when normalized.
+    if (current.tone != 0) return false;
+    if (std::any_of(l.begin(), l.end(), [](const Letter& x) {
+            return x.base == U'u' && x.mark == letter::Horn;
+        })) {
+        return false;
+    }
+    // The doubled-key rule acts only on a word shown otherwise than typed.
+    if (before > 0 && same_key(keys[before - 1], k) && !f.shown_is_typed) return false;
+    // Marks other than the horn of a u leave the parse as it was.
+    const syllable::Syllable s = f.coded ? f.syllable : syllable::parse(l);
+    spell::LetterCodes codes = 0;
+    const bool judged = config.spell_check && !current.mark_undone;
+    if (judged) {
+        if (f.coded) {
+            // The codes of the letters before the first marked one stay.
+            const spell::LetterCodes kept = (spell::LetterCodes{1} << (6 * from)) - 1;
+            codes = f.codes & kept;
+            for (std::size_t i = from; i < n; ++i) {
+                codes |= spell::LetterCodes{spell::code_of(l[i])} << (6 * i);
+            }
+        } else {
+            const std::optional<spell::LetterCodes> all = spell::letter_codes(l);
+            if (!all) return false;
+            codes = *all;
+        }
+        const int grade = spell::check(l, s, codes, 0);
+        if (grade != spell::Valid && !spell::is_caps_stroke_abbrev(l, 0)) return false;
+    }
+    // Without a tone every letter renders on its own: the word shown changes from the first
+    // marked letter, which now shows its mark.
+    for (std::size_t i = from; i < n; ++i) shown[i] = l[i].render(0);
+    out.kind = Output::Kind::Replace;
+    out.backspaces = n - from;
+    out.insert.assign(shown, from);
+    undo_at = undo;
+    facts_.keys_size = keys.size();
+    facts_.coded = judged;
+    facts_.syllable = s;
+    facts_.codes = codes;
+    // The keys are ASCII, so with a mark shown and nothing before them the word shown is not
+    // typed as it stands.
+    if (seed_text.empty()) {
+        facts_.shown_is_typed = false;
+        facts_.shown_is_typed_but_last = false;
+    } else {
+        learn_shown(shown);
+        facts_.coded = judged;
     }
     return true;
 }

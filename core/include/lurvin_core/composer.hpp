@@ -2,6 +2,7 @@
 // A syllable under composition, and the key rules of Telex, Simple Telex and VNI that turn
 // one raw key at a time into letters, marks and a tone.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -14,7 +15,13 @@ namespace lurvin_core::composer {
 enum class Change : std::uint8_t {
     Appended,  // the key only added itself as a plain letter at the end
     Tone,      // only the tone changed
+    Marks,     // only letters got a mark they show, the first of them at `Applied::marked`
     Other,
+};
+
+struct Applied {
+    Change change = Change::Other;
+    std::size_t marked = 0;
 };
 
 struct Composer {
@@ -34,7 +41,7 @@ struct Composer {
     void undo_mark(char32_t key);
 
     // One raw key onto the composition (the key rules in full, the spelling guard excepted).
-    Change apply(char32_t key, const config::Config& config);
+    Applied apply(char32_t key, const config::Config& config);
 
     bool operator==(const Composer&) const = default;
 };

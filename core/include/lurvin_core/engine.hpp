@@ -290,6 +290,11 @@ private:
     // changed nothing, where the full way must be taken.
     bool change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t before,
                              const std::optional<std::size_t>& undo, Output& out);
+    // A key that only gave letters marks they show, the first at `from`: shows the word with
+    // them, `out` being the edit, when the composition stays shown, and keeps the facts up;
+    // false, having changed nothing, where the full way must be taken.
+    bool mark_plainly(char32_t k, std::size_t from, std::size_t before,
+                      const std::optional<std::size_t>& undo, Output& out);
     // After a key that went the full way and left the composition shown: `text` is about to be
     // shown.
     void learn_shown(std::u32string_view text);
