@@ -115,6 +115,13 @@ void render(const letter::Letters& letters, std::uint8_t tone, config::ToneStyle
     syllable::render_into(letters, tone, style, std::span<char32_t>(out.data(), out.size()));
 }
 
+// Writes the insert of an answer whose insert is empty. An insert is a few characters, which a
+// string holds inside itself: appended one by one, they are written at once, where a general
+// assignment would take the long way.
+void set_insert(Output& out, std::u32string_view insert) {
+    for (char32_t c : insert) out.insert.push_back(c);
+}
+
 // Whether `text` is `a` followed by `b`, without building that.
 bool is_concat(std::u32string_view text, std::u32string_view a, std::u32string_view b) {
     return text.size() == a.size() + b.size() && text.substr(0, a.size()) == a &&
@@ -339,7 +346,7 @@ Output Engine::replace_shown(std::u32string_view text, std::size_t n) {
     out.kind = Output::Kind::Replace;
     out.backspaces = shown.size() - n;
     const std::u32string_view insert = text.substr(n);
-    out.insert.assign(insert.data(), insert.size());
+    set_insert(out, insert);
     // `text` begins with the first n characters of `shown` (and is never `shown` itself).
     shown.resize(n);
     shown.append(insert);
@@ -768,7 +775,7 @@ bool Engine::change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t 
     const std::size_t from = std::min(was_at, now_at);
     out.kind = Output::Kind::Replace;
     out.backspaces = n - from;
-    out.insert.assign(shown, from);
+    set_insert(out, std::u32string_view(shown).substr(from));
     undo_at = undo;
     // The letters, and so their parse and codes, are as they were. The keys are ASCII, so with
     // a tone shown and nothing before them the word shown is not typed as it stands.
@@ -827,7 +834,7 @@ bool Engine::mark_plainly(char32_t k, std::size_t from, std::size_t before,
     for (std::size_t i = from; i < n; ++i) shown[i] = l[i].render(0);
     out.kind = Output::Kind::Replace;
     out.backspaces = n - from;
-    out.insert.assign(shown, from);
+    set_insert(out, std::u32string_view(shown).substr(from));
     undo_at = undo;
     facts_.keys_size = keys.size();
     facts_.coded = judged;

@@ -56,7 +56,10 @@ void to_legacy(Output& out, std::u32string_view old, Key key, charset::Charset c
         }
     }
     out.backspaces = backspaces;
-    out.insert.assign(insert.data(), insert.size());
+    out.insert.clear();
+    // A few characters, which the string holds inside itself: appended one by one, they are
+    // written at once.
+    for (char32_t c : insert) out.insert.push_back(c);
 }
 
 }  // namespace
