@@ -593,6 +593,13 @@ Output Engine::char_key(char32_t c) {
             if (mark_plainly(k, applied.marked, before, undo, out)) return out;
         }
     }
+    return full_way(c, k, before, was_literal, undo);
+}
+
+// The rest of char_key where no shortcut applies: the key is judged with the whole word, out of
+// line so that the shortcuts do not pay for its room.
+[[gnu::noinline]] Output Engine::full_way(char32_t c, char32_t k, std::size_t before,
+                                          bool was_literal, const std::optional<std::size_t>& undo) {
     Text text;
     const Judgement judgement = judge(current, seed_text, keys, config, text);
 

@@ -260,6 +260,10 @@ private:
     bool restores_itself() const;
     Output backspace();
     Output char_key(char32_t c);
+    // char_key where no shortcut applies: the key `c`, typed as `k` after `before` keys, is
+    // already applied to `current`.
+    Output full_way(char32_t c, char32_t k, std::size_t before, bool was_literal,
+                    const std::optional<std::size_t>& undo);
     Output escape();
     Output verbatim();
     bool is_word_key(char32_t c) const;
