@@ -100,7 +100,8 @@ constexpr bool rows_fit() {
 }
 static_assert(rows_fit(), "every row within the range, listed once");
 
-std::u32string_view lookup(char32_t c, Charset cs) {
+// Inline: a word's changed end is converted on most keys.
+[[gnu::always_inline]] inline std::u32string_view lookup(char32_t c, Charset cs) {
     if (c < kFirstTabled || c >= kPastTabled) return {};
     const std::uint8_t row = kRowOf[c - kFirstTabled];
     return row == 0 ? std::u32string_view() : cell(kRows[row - 1], cs);
@@ -119,6 +120,8 @@ void encode_table(std::u32string_view text, Charset cs, Out& out) {
         if (code.empty()) code = lookup(unicode::to_lower(c), cs);
         if (code.empty()) {
             out.push_back(c);
+        } else if (code.size() == 1) {
+            out.push_back(code.front());  // every TCVN3 code, and most others
         } else {
             out.append(code);
         }
