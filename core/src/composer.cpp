@@ -461,7 +461,8 @@ void Composer::undo_mark(char32_t key) {
     mark_undone = true;
 }
 
-Applied Composer::apply(char32_t key, const config::Config& config) {
+// Flattened: the key rules are one function with it.
+[[gnu::flatten]] Applied Composer::apply(char32_t key, const config::Config& config) {
     // Most keys are a letter with no rule of its own and no shortcut to take it: added at once.
     if (!caps_stroke_undone &&
         (literal || (classify(key, config).rule == Rule::Plain && !config.quick_telex &&

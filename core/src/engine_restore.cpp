@@ -124,7 +124,8 @@ bool Engine::keys_are_ambiguous() const {
            std::u32string_view(keys) != shown;
 }
 
-Restoration Engine::restoration() const {
+// Flattened: the word's own decision and the walk over its neighbours are one function with it.
+[[gnu::flatten]] Restoration Engine::restoration() const {
     Restoration r;
     if (is_empty()) return r;
     const bool restoring = config.spell_check && config.auto_restore;
