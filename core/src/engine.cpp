@@ -727,7 +727,7 @@ bool normalization_reaches_back(const letter::Letters& l) {
     bool text_is_typed_before = false;  // shown + r == seed_text + keys before this one
     if (before > 0) {
         text_is_typed_before = f.shown_is_typed_but_last && keys[before - 1] == r;
-        if (same_key(keys[before - 1], k) && !f.shown_is_typed && !text_is_typed_before) {
+        if (!f.shown_is_typed && !text_is_typed_before && same_key(keys[before - 1], k)) {
             return false;
         }
     } else if (shown.size() + 1 == seed_text.size()) {
@@ -755,8 +755,8 @@ bool Engine::change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t 
         current.literal) {
         return false;
     }
-    // The doubled-key rule may act.
-    if (before > 0 && same_key(keys[before - 1], k)) return false;
+    // The doubled-key rule acts only on a word shown otherwise than typed.
+    if (before > 0 && !f.shown_is_typed && same_key(keys[before - 1], k)) return false;
     const syllable::Syllable s = f.coded ? f.syllable : syllable::parse(l);
     letter::Letters room;
     const std::span<const Letter> letters = syllable::normalized(l, s, room);
@@ -817,7 +817,7 @@ bool Engine::mark_plainly(char32_t k, std::size_t from, std::size_t before,
         return false;
     }
     // The doubled-key rule acts only on a word shown otherwise than typed.
-    if (before > 0 && same_key(keys[before - 1], k) && !f.shown_is_typed) return false;
+    if (before > 0 && !f.shown_is_typed && same_key(keys[before - 1], k)) return false;
     // Marks other than the horn of a u leave the parse as it was.
     const syllable::Syllable s = f.coded ? f.syllable : syllable::parse(l);
     spell::LetterCodes codes = 0;
