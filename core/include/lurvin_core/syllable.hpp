@@ -39,9 +39,12 @@ Syllable parse(std::span<const Letter> letters);
 // Inline: the engine asks it of most keys.
 inline Syllable parse_extended(std::span<const Letter> letters, const Syllable& s) {
     const std::size_t n = letters.size();
-    // A third letter is where "gi" and "qu" before a vowel become the initial.
-    if (n == 3 || n >= 64) return parse(letters);
-    if (!letters[n - 1].is_vowel()) {
+    if (n >= 64) return parse(letters);
+    const bool vowel = letters[n - 1].is_vowel();
+    // A vowel as third letter, after a vowel that is the second, is where "gi" and "qu" may
+    // become the initial.
+    if (n == 3 && vowel && s.vowel_begin == 1 && s.vowel_end == 2) return parse(letters);
+    if (!vowel) {
         if (!s.has_vowel()) return Syllable{n, n, n, true};
         return Syllable{s.vowel_begin, s.vowel_end, n, s.well_formed};
     }
