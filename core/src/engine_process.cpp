@@ -76,8 +76,11 @@ Output Engine::process(Key key) {
     // Judged before the key: a Backspace that removes the last letter leaves no word behind,
     // yet that letter may still be two characters on screen.
     const bool backspace_in_word = key.kind() == Key::Kind::Backspace && !is_empty();
-    Text old;  // the word as it stands, without an allocation for a usual word
-    old.assign(shown.begin(), shown.end());
+    // The word as it stands, without an allocation for a usual word; a few characters, copied
+    // one by one rather than by a call.
+    Text old;
+    old.resize_for_overwrite(shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) old[i] = shown[i];
     // Every way returns `out` itself, so that the answer is built in its place and never moved.
     Output out = process_unicode(key);
     if (out.kind == Output::Kind::PassThrough) {
