@@ -156,8 +156,6 @@ char32_t Letter::render_other(std::uint8_t tone) const {
 }
 
 
-bool Letter::shows_mark() const { return mark != NoMark && with_mark(base, mark) != base; }
-
 std::u32string plain_text(std::span<const Letter> letters) {
     std::u32string out;
     out.reserve(letters.size());

@@ -66,7 +66,7 @@ struct Letter {
     }
 
     // The mark is one that this base can show.
-    bool shows_mark() const;
+    constexpr bool shows_mark() const { return mark != NoMark && plain() != base; }
 
     bool operator==(const Letter&) const = default;
 
