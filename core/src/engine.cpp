@@ -424,6 +424,8 @@ void Engine::resume(std::u32string_view text) {
 }
 
 Output Engine::process_unicode(Key key) {
+    // Letters first: nearly every key is one.
+    if (is_ascii_letter(key.raw())) return char_key(key.ch());
     switch (key.kind()) {
         case Key::Kind::Abort: reset(); return Output::pass_through();
         case Key::Kind::Escape: return escape();
