@@ -54,6 +54,7 @@ std::u32string retype(HistoryList<Engine::kMaxHistory>& history,
             Engine back = std::move(*h.engine.before_restore);
             h.engine = std::move(back);
         }
+        if (r.restore.test(i) || r.revert.test(i)) h.ambiguous.reset();
         rewritten += h.engine.shown;
         rewritten.append(h.spaces, U' ');
     }
@@ -102,8 +103,10 @@ Output Engine::end_word(std::optional<char32_t> key) {
         if (r.to_keys) {
             entry.engine = literal_word(keys);
             if (r.from_context) entry.engine.before_restore = Box<Engine>(word_copy());
+            entry.ambiguous.reset();
         } else {
             hand_word_to(entry.engine);
+            entry.ambiguous = r.ambiguous;
         }
     } else if (!word && key == U' ') {
         if (!history.empty()) ++history.back().spaces;

@@ -52,11 +52,12 @@ struct Neighbours {
 Neighbours ambiguous_before(const Engine& e, bool ambiguous) {
     Neighbours n;
     for (std::size_t i = e.history.size(); i-- > 0;) {
-        const Engine& h = e.history[i].engine;
+        const HistoryEntry& entry = e.history[i];
+        const Engine& h = entry.engine;
         if (h.seed_text.size() + h.keys.size() == 1) continue;  // "a", "ô": no say either way
         // Evidence ends the walk before an ambiguous word would be listed; the cheaper test
         // comes first.
-        if (!h.keys_are_ambiguous()) {
+        if (!(entry.ambiguous ? *entry.ambiguous : h.keys_are_ambiguous())) {
             n.met_evidence = ambiguous && is_english_evidence(h.shown);
             break;
         }
@@ -135,6 +136,7 @@ bool Engine::keys_are_ambiguous() const {
     // English, and so are the ambiguous words before an English one.
     if (restoring && config.english_context && !is_legacy(config.charset)) {
         const bool ambiguous = keys_are_ambiguous();
+        r.ambiguous = ambiguous;
         const Neighbours n = ambiguous_before(*this, ambiguous);
         // Whether the word itself is evidence is asked last, where nothing else decides: for
         // a plain word it parses the word as a syllable.

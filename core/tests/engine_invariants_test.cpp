@@ -65,4 +65,17 @@ TEST(EngineInvariants, HoldForEveryDictionarySyllable) {
     }
 }
 
+// Lines where the English restoration re-types earlier words and puts them back, so that what
+// the history keeps of them changes.
+TEST(EngineInvariants, HoldWhereTheRestorationRetypesEarlierWords) {
+    for (std::u32string_view line :
+         {U"this file this nghieemj vaf this ", U"file this nghieemj this test ",
+          U"this this file ", U"thiss vaf this docker this "}) {
+        lurvin_test::EngineCase c;
+        for (char32_t k : line) c.keys.push_back(lurvin_core::engine::Key::character(k));
+        const auto error = lurvin_test::check_engine_case(c);
+        EXPECT_FALSE(error.has_value()) << error.value_or("");
+    }
+}
+
 }  // namespace

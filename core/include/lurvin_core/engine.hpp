@@ -309,6 +309,9 @@ private:
 struct HistoryEntry {
     Engine engine;
     std::size_t spaces = 0;  // spaces typed after the word
+    // engine.keys_are_ambiguous(), where known: the English restoration asks it of the same
+    // earlier words at the end of every word, and its answer is known when the word was ended.
+    std::optional<bool> ambiguous;
 };
 
 // What the English restoration decides at the end of a word: whether its raw keys replace it,
@@ -322,6 +325,7 @@ struct Restoration {
     bool from_context = false;                 // decided by the neighbouring words
     std::bitset<Engine::kMaxHistory> restore;  // history entries to re-type literally
     std::bitset<Engine::kMaxHistory> revert;   // history entries to put back
+    std::optional<bool> ambiguous;             // keys_are_ambiguous() of the word, if asked
 };
 
 template <std::size_t Capacity>

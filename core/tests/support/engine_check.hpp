@@ -7,8 +7,8 @@
 //      only the user's own passed-through Backspaces may reach into it;
 //  (c) no output deletes more than was typed since the engine was last reset;
 // that a copy of the engine answers like the original from then on, that an engine taking the
-// full way on every key answers like it, and that the composition carried from key to key is
-// what rebuilding the word from scratch gives.
+// full way on every key answers like it, that the composition carried from key to key is what
+// rebuilding the word from scratch gives, and that what the history keeps of its words holds.
 // Used by the fuzz target and by the test that replays its seeds.
 
 #include "lurvin_core/charset.hpp"
@@ -338,6 +338,12 @@ inline std::optional<std::string> check_engine_case(const EngineCase& c) {
         if (!(rebuilt.current == engine.current) || !(rebuilt.seed == engine.seed) ||
             (!engine.keys.empty() && rebuilt.undo_at != engine.undo_at)) {
             return "the composition differs from a rebuild of the word" + where();
+        }
+        // What the line's history keeps of its words' ambiguity is what they would answer.
+        for (const auto& entry : engine.history) {
+            if (entry.ambiguous && *entry.ambiguous != entry.engine.keys_are_ambiguous()) {
+                return "a history entry keeps a stale ambiguity" + where();
+            }
         }
     }
     const auto keys = simulate_text(c.keys);
