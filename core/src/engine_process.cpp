@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <optional>
 
 #include "lurvin_core/charset.hpp"
 #include "lurvin_core/engine.hpp"
@@ -73,21 +75,28 @@ Output Engine::process(Key key) {
 
 // Out of line, so that a key in Unicode does not pay for the room of the word kept here.
 [[gnu::noinline]] Output Engine::process_legacy(Key key) {
+    // The word as it stands: a few characters, copied one by one into room on the stack; a
+    // longer word goes to a string.
+    constexpr std::size_t kRoom = 16;
+    std::array<char32_t, kRoom> room;
+    std::optional<std::u32string> longer;
+    std::u32string_view old;
+    if (shown.size() <= kRoom) {
+        for (std::size_t i = 0; i < shown.size(); ++i) room[i] = shown[i];
+        old = std::u32string_view(room.data(), shown.size());
+    } else {
+        old = longer.emplace(shown);
+    }
     // Judged before the key: a Backspace that removes the last letter leaves no word behind,
     // yet that letter may still be two characters on screen.
     const bool backspace_in_word = key.kind() == Key::Kind::Backspace && !is_empty();
-    // The word as it stands, without an allocation for a usual word; a few characters, copied
-    // one by one rather than by a call.
-    Text old;
-    old.resize_for_overwrite(shown.size());
-    for (std::size_t i = 0; i < shown.size(); ++i) old[i] = shown[i];
     // Every way returns `out` itself, so that the answer is built in its place and never moved.
     Output out = process_unicode(key);
     if (out.kind == Output::Kind::PassThrough) {
         if (!backspace_in_word) return out;
         out = Output::replace(1, U"");
     }
-    to_legacy(out, view(old), key, config.charset);
+    to_legacy(out, old, key, config.charset);
     return out;
 }
 

@@ -156,6 +156,8 @@ TEST(LegacyTyping, LegacyScreenFollowsTheUnicodeScreen) {
         {Method::Vni, U"Vie65t Nam d9u7o7ng2 A61\b\b\b"},
         {Method::Vni, U"tie61ng\b\b\bs 1a"},
         {Method::SimpleTelex, U"quyeenr sachs"},
+        // A word longer than the wrapper keeps on the stack, edited at its end.
+        {Method::Telex, U"nghieengsxabcdddwwaanghieengs\b\bfj\x1B"},
     };
     for (Charset cs : {Charset::Tcvn3, Charset::Vni}) {
         for (const Case& c : cases) {
