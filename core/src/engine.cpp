@@ -750,15 +750,10 @@ bool normalization_reaches_back(const letter::Letters& l) {
 
 bool Engine::change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t before,
                                  const std::optional<std::size_t>& undo, Output& out) {
+    if (!rewrites_in_place(k, before)) return false;
     const ShownFacts& f = facts_;
     const letter::Letters& l = current.letters;
     const std::size_t n = l.size();
-    if (f.shown_size != shown.size() || f.keys_size != before || f.letters_size != n ||
-        current.literal) {
-        return false;
-    }
-    // The doubled-key rule acts only on a word shown otherwise than typed.
-    if (before > 0 && !f.shown_is_typed && same_key(keys[before - 1], k)) return false;
     const syllable::Syllable s = f.coded ? f.syllable : syllable::parse(l);
     letter::Letters room;
     const std::span<const Letter> letters = syllable::normalized(l, s, room);
@@ -783,43 +778,25 @@ bool Engine::change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t 
     const std::size_t now_at = syllable::tone_position(letters, s, current.tone, config.tone_style);
     if (was_at < n) shown[was_at] = letters[was_at].render(0);
     if (now_at < n) shown[now_at] = letters[now_at].render(current.tone);
-    const std::size_t from = std::min(was_at, now_at);
-    out.kind = Output::Kind::Replace;
-    out.backspaces = n - from;
-    set_insert(out, std::u32string_view(shown).substr(from));
-    undo_at = undo;
-    // The letters, and so their parse and codes, are as they were. The keys are ASCII, so with
-    // a tone shown and nothing before them the word shown is not typed as it stands.
-    facts_.keys_size = keys.size();
-    if (current.tone != 0 && seed_text.empty()) {
-        facts_.shown_is_typed = false;
-        facts_.shown_is_typed_but_last = false;
-    } else {
-        const bool coded = f.coded;
-        learn_shown(shown);
-        facts_.coded = coded;
-    }
+    answer_from(std::min(was_at, now_at), undo, out);
+    // The letters, and so their parse and codes, are as they were.
+    relearn_typed(current.tone != 0);
     return true;
 }
 
 bool Engine::mark_plainly(char32_t k, std::size_t from, std::size_t before,
                           const std::optional<std::size_t>& undo, Output& out) {
+    if (!rewrites_in_place(k, before)) return false;
     const ShownFacts& f = facts_;
     const letter::Letters& l = current.letters;
     const std::size_t n = l.size();
-    if (f.shown_size != shown.size() || f.keys_size != before || f.letters_size != n ||
-        current.literal || n > spell::CODED_LETTERS) {
-        return false;
-    }
     // With a tone its vowel may move; a horned u may move marks when normalized.
-    if (current.tone != 0) return false;
+    if (n > spell::CODED_LETTERS || current.tone != 0) return false;
     if (std::any_of(l.begin(), l.end(), [](const Letter& x) {
             return x.base == U'u' && x.mark == letter::Horn;
         })) {
         return false;
     }
-    // The doubled-key rule acts only on a word shown otherwise than typed.
-    if (before > 0 && !f.shown_is_typed && same_key(keys[before - 1], k)) return false;
     // Marks other than the horn of a u leave the parse as it was.
     const syllable::Syllable s = f.coded ? f.syllable : syllable::parse(l);
     spell::LetterCodes codes = 0;
@@ -843,24 +820,44 @@ bool Engine::mark_plainly(char32_t k, std::size_t from, std::size_t before,
     // Without a tone every letter renders on its own: the word shown changes from the first
     // marked letter, which now shows its mark.
     for (std::size_t i = from; i < n; ++i) shown[i] = l[i].render(0);
-    out.kind = Output::Kind::Replace;
-    out.backspaces = n - from;
-    set_insert(out, std::u32string_view(shown).substr(from));
-    undo_at = undo;
-    facts_.keys_size = keys.size();
+    answer_from(from, undo, out);
     facts_.coded = judged;
     facts_.syllable = s;
     facts_.codes = codes;
-    // The keys are ASCII, so with a mark shown and nothing before them the word shown is not
+    relearn_typed(true);
+    return true;
+}
+
+bool Engine::rewrites_in_place(char32_t k, std::size_t before) const {
+    if (!facts_hold(before, current.letters.size()) || current.literal) return false;
+    // The doubled-key rule acts only on a word shown otherwise than typed.
+    return before == 0 || facts_.shown_is_typed || !same_key(keys[before - 1], k);
+}
+
+void Engine::answer_from(std::size_t from, const std::optional<std::size_t>& undo, Output& out) {
+    out.kind = Output::Kind::Replace;
+    out.backspaces = shown.size() - from;
+    set_insert(out, std::u32string_view(shown).substr(from));
+    undo_at = undo;
+}
+
+bool Engine::facts_hold(std::size_t before, std::size_t letters) const {
+    return facts_.shown_size == shown.size() && facts_.keys_size == before &&
+           facts_.letters_size == letters;
+}
+
+void Engine::relearn_typed(bool shows_tone_or_mark) {
+    facts_.keys_size = keys.size();
+    // The keys are ASCII: with nothing before them, a word showing a tone or a mark is not
     // typed as it stands.
-    if (seed_text.empty()) {
+    if (shows_tone_or_mark && seed_text.empty()) {
         facts_.shown_is_typed = false;
         facts_.shown_is_typed_but_last = false;
-    } else {
-        learn_shown(shown);
-        facts_.coded = judged;
+        return;
     }
-    return true;
+    const bool coded = facts_.coded;
+    learn_shown(shown);
+    facts_.coded = coded;
 }
 
 void apply(std::u32string& screen, Key key, const Output& out) {

@@ -299,6 +299,18 @@ private:
     // false, having changed nothing, where the full way must be taken.
     bool mark_plainly(char32_t k, std::size_t from, std::size_t before,
                       const std::optional<std::size_t>& undo, Output& out);
+    // Whether a key just applied, typed as `k` after `before` keys, may rewrite letters of the
+    // word shown in place: the facts hold, and neither the word is literal nor may the
+    // doubled-key rule act.
+    bool rewrites_in_place(char32_t k, std::size_t before) const;
+    // The answer of a key that rewrote the word shown in place from `from` on.
+    void answer_from(std::size_t from, const std::optional<std::size_t>& undo, Output& out);
+    // Whether the facts were learnt of the word as it stands, the key just applied having come
+    // after `before` keys and left `letters` letters that the facts knew.
+    bool facts_hold(std::size_t before, std::size_t letters) const;
+    // After a key that rewrote letters of the word shown in place, which still renders the
+    // composition: whether the word shown is its raw keys.
+    void relearn_typed(bool shows_tone_or_mark);
     // After a key that went the full way and left the composition shown: `text` is about to be
     // shown.
     void learn_shown(std::u32string_view text);
