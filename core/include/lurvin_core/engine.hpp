@@ -250,9 +250,6 @@ private:
         syllable::Syllable syllable;
         spell::LetterCodes codes = 0;
     };
-    // No syllable is this long: a word of this many letters is judged and normalized only at
-    // its end.
-    static constexpr std::size_t kLongWord = 8;
 
     Output process_legacy(Key key);  // process in TCVN3 and VNI Windows
     // The word's own English decision, from its keys and its composition alone; asked only
