@@ -230,12 +230,13 @@ struct Engine {
     Engine word_copy() const;
 
 private:
-    // What a key needs to know of the word on screen so that a key that only adds its letter
-    // neither renders nor compares the whole word again: in prose most keys are such letters,
-    // and in a long word (a key held down, a pasted identifier) this keeps the cost of a key the
-    // same at any length. Learnt at the end of a key that took the full way, kept up by the keys
-    // that only add their letter, and forgotten by any other change of the word; the sizes it
-    // was learnt at guard against a change that forgot to.
+    // What a key needs to know of the word on screen so that a key that only adds its letter,
+    // changes the tone or gives letters marks neither renders, compares nor judges the whole
+    // word again: in prose most keys are such keys, and in a long word (a key held down, a
+    // pasted identifier) this keeps the cost of a key the same at any length. Learnt at the end
+    // of a key that took the full way (and of an empty word), kept up by those shortcuts, and
+    // forgotten by any other change of the word; the sizes it was learnt at guard against a
+    // change that forgot to.
     struct ShownFacts {
         bool known = false;  // `shown` is what `current` renders to, and the fields below hold
         bool shown_is_typed = false;            // shown == seed_text + keys
