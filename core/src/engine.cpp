@@ -173,8 +173,7 @@ Judgement judge(const composer::Composer& c, std::u32string_view seed_text,
 
     Judgement j;
     if (config.spell_check && !c.literal && !c.mark_undone) {
-        const std::optional<spell::LetterCodes> codes =
-            letters.size() <= spell::CODED_LETTERS ? spell::letter_codes(letters) : std::nullopt;
+        const std::optional<spell::LetterCodes> codes = spell::letter_codes(letters);
         const int grade = codes ? spell::check(letters, s, *codes, c.tone)
                                 : spell::check(letters, s, c.tone);
         if (codes && letters.data() == c.letters.data()) {
@@ -676,9 +675,11 @@ namespace {
 // as they stand.
 bool normalization_reaches_back(const letter::Letters& l) {
     const std::size_t n = l.size();  // with the new letter
-    const auto horned_u = [](const Letter& x) { return x.base == U'u' && x.mark == letter::Horn; };
-    if (n <= spell::CODED_LETTERS) return std::any_of(l.begin(), l.end() - 1, horned_u);
-    return horned_u(l[n - 3]) && l[n - 2].base == U'o' && l[n - 2].mark == letter::NoMark;
+    if (n <= spell::CODED_LETTERS) {
+        return syllable::may_normalize(std::span<const Letter>(l.data(), n - 1));
+    }
+    return syllable::is_horned_u(l[n - 3]) && l[n - 2].base == U'o' &&
+           l[n - 2].mark == letter::NoMark;
 }
 
 }  // namespace
@@ -759,12 +760,8 @@ bool Engine::change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t 
     const std::span<const Letter> letters = syllable::normalized(l, s, room);
     // The composition must stay shown: raw keys in its place take the full way.
     if (config.spell_check && !current.mark_undone) {
-        std::optional<spell::LetterCodes> codes;
-        if (f.coded) {
-            codes = f.codes;
-        } else if (n <= spell::CODED_LETTERS) {
-            codes = spell::letter_codes(letters);
-        }
+        const std::optional<spell::LetterCodes> codes =
+            f.coded ? std::optional(f.codes) : spell::letter_codes(letters);
         const int grade = codes ? spell::check(letters, s, *codes, current.tone)
                                 : spell::check(letters, s, current.tone);
         if (grade != spell::Valid && !spell::is_caps_stroke_abbrev(letters, current.tone)) {
@@ -792,11 +789,7 @@ bool Engine::mark_plainly(char32_t k, std::size_t from, std::size_t before,
     const std::size_t n = l.size();
     // With a tone its vowel may move; a horned u may move marks when normalized.
     if (n > spell::CODED_LETTERS || current.tone != 0) return false;
-    if (std::any_of(l.begin(), l.end(), [](const Letter& x) {
-            return x.base == U'u' && x.mark == letter::Horn;
-        })) {
-        return false;
-    }
+    if (syllable::may_normalize(l)) return false;
     // Marks other than the horn of a u leave the parse as it was.
     const syllable::Syllable s = f.coded ? f.syllable : syllable::parse(l);
     spell::LetterCodes codes = 0;

@@ -346,6 +346,7 @@ int check(std::span<const Letter> letters, const syllable::Syllable& s, LetterCo
 std::uint8_t marked_code_of(const Letter& l) { return static_cast<std::uint8_t>(letter_code(l)); }
 
 std::optional<LetterCodes> letter_codes(std::span<const Letter> letters) {
+    if (letters.size() > CODED_LETTERS) return std::nullopt;
     LetterCodes codes = 0;
     bool known = true;
     for (std::size_t i = 0; i < letters.size(); ++i) {

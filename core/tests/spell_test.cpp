@@ -116,4 +116,7 @@ TEST(SpellCheck, PackedCodesGradeAsTheLetters) {
                        lurvin_core::syllable::render(letters, tone, {}));
         }
     });
+    // Codes pack at most CODED_LETTERS letters.
+    EXPECT_TRUE(spell::letter_codes(std::vector<Letter>(spell::CODED_LETTERS, Letter(U'a'))));
+    EXPECT_FALSE(spell::letter_codes(std::vector<Letter>(spell::CODED_LETTERS + 1, Letter(U'a'))));
 }

@@ -37,8 +37,9 @@ inline std::uint8_t code_of(const Letter& l) {
     if (l.mark == letter::NoMark) return static_cast<std::uint8_t>(i + 1);
     return marked_code_of(l);
 }
-// None when a letter has the code 0, which the check finds impossible.
-std::optional<LetterCodes> letter_codes(std::span<const Letter> letters);  // at most CODED_LETTERS
+// None for more than CODED_LETTERS letters, and when a letter has the code 0, which the check
+// finds impossible.
+std::optional<LetterCodes> letter_codes(std::span<const Letter> letters);
 // check with the letters' codes already packed (at most CODED_LETTERS letters, none of them 0).
 int check(std::span<const Letter> letters, const syllable::Syllable& s, LetterCodes codes,
           std::uint8_t tone);

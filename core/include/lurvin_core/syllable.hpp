@@ -5,6 +5,7 @@
 #include "lurvin_core/letter.hpp"
 #include "lurvin_core/types.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -72,15 +73,18 @@ std::size_t tone_position(std::span<const Letter> letters, std::uint8_t tone, co
 std::span<const Letter> normalized_copy(std::span<const Letter> letters, const Syllable& s,
                                         letter::Letters& room);
 
+// A horned u is the only letter that leads normalize to change anything.
+constexpr bool is_horned_u(const Letter& l) { return l.base == U'u' && l.mark == letter::Horn; }
+inline bool may_normalize(std::span<const Letter> letters) {
+    return std::any_of(letters.begin(), letters.end(), is_horned_u);
+}
+
 // The letters as normalize leaves them, `s` being their parse: the letters themselves when it
-// would change nothing (only a horned u leads it to), else a normalized copy made in `room`.
-// Inline: the engine asks it on every key.
+// would change nothing, else a normalized copy made in `room`. Inline: the engine asks it on
+// every key.
 inline std::span<const Letter> normalized(std::span<const Letter> letters, const Syllable& s,
                                           letter::Letters& room) {
-    for (const Letter& l : letters) {
-        if (l.base == U'u' && l.mark == letter::Horn) return normalized_copy(letters, s, room);
-    }
-    return letters;
+    return may_normalize(letters) ? normalized_copy(letters, s, room) : letters;
 }
 
 // The same three with the parse of the letters already made, for callers that need it more
