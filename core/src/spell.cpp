@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <string_view>
 
 namespace lurvin_core::spell {
@@ -238,6 +239,7 @@ constexpr Code Q = text_code(U"q");
 constexpr Code U_ = text_code(U"u");
 
 bool is_ascii_base(const Letter& l) { return l.base >= U'a' && l.base <= U'z'; }
+constexpr bool is_ascii_letter(char32_t c) { return c >= U'a' && c <= U'z'; }
 
 bool all_ascii_capitals(Letters letters) {
     return std::all_of(letters.begin(), letters.end(), [](const Letter& l) { return l.upper && is_ascii_base(l); });
@@ -337,10 +339,133 @@ int check(std::span<const Letter> letters, const syllable::Syllable& s, std::uin
     return grade(split(letters, s), letters, tone);
 }
 
-int check(std::span<const Letter> letters, const syllable::Syllable& s, LetterCodes codes,
-          std::uint8_t tone) {
+namespace {
+
+// check of packed codes, the long way; out of line, as the words it serves are few.
+[[gnu::noinline]] int grade_packed(Letters letters, const syllable::Syllable& s,
+                                   LetterCodes codes, std::uint8_t tone) {
     if (letters.size() > MAX_LETTERS && !is_capital_candidate(letters, tone)) return Impossible;
     return grade(split(codes, s), letters, tone);
+}
+
+class KnownWords;
+// The table of known words, once built.
+std::atomic<const KnownWords*> known_words{nullptr};
+
+// The grades of the words a typist goes through most: every syllable the tables spell, with its
+// nucleus also without marks (as typed before the mark key), and every beginning of one, looked
+// up by the codes of their letters and their parse. Built once, by grading each word in every
+// tone; only grades that hold in capitals as well are kept (a failure may be a capital
+// abbreviation's), so that a word found here is graded as the long way would, and any other
+// word is graded the long way.
+class KnownWords {
+public:
+    KnownWords() {
+        for (Text initial : INITIALS) {
+            for (Text nucleus : NUCLEI) {
+                add_syllables(initial, nucleus, true);
+                if (!std::all_of(nucleus.begin(), nucleus.end(), is_ascii_letter)) {
+                    add_syllables(initial, nucleus, false);
+                }
+            }
+        }
+        known_words.store(this, std::memory_order_release);
+    }
+
+    // The grade of a word of at most MAX_LETTERS letters, well formed, or -1 when not known.
+    int find(LetterCodes codes, const syllable::Syllable& s, std::uint8_t tone) const {
+        const std::uint64_t key = key_of(codes, s);
+        for (std::size_t i = slot_of(key);; i = (i + 1) & (SLOTS - 1)) {
+            const std::uint64_t slot = slots_[i];
+            if ((slot & KEY_MASK) == key) {
+                // Two bits a tone: 1 Valid, 2 NotValid, 0 not known.
+                const int g = static_cast<int>((slot >> (GRADES_SHIFT + 2 * tone)) & 3);
+                return g - 1;
+            }
+            if (slot == 0) return -1;
+        }
+    }
+
+private:
+    // About 17,000 words, in twice as many slots. A slot holds the letter codes of a word of at
+    // most MAX_LETTERS letters (42 bits), the start and end of its nucleus (3 bits each), a bit
+    // telling the slot is taken, and two bits of grade for each of the six tones; 0 is an empty
+    // slot.
+    static constexpr unsigned SLOT_BITS = 15;
+    static constexpr std::size_t SLOTS = std::size_t{1} << SLOT_BITS;
+    static constexpr unsigned GRADES_SHIFT = 49;
+    static constexpr std::uint64_t TAKEN = std::uint64_t{1} << 48;
+    static constexpr std::uint64_t KEY_MASK = (std::uint64_t{1} << GRADES_SHIFT) - 1;
+
+    static std::uint64_t key_of(LetterCodes codes, const syllable::Syllable& s) {
+        return codes | std::uint64_t{s.vowel_begin} << 42 | std::uint64_t{s.vowel_end} << 45 |
+               TAKEN;
+    }
+    static std::size_t slot_of(std::uint64_t key) {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - SLOT_BITS));
+    }
+
+    // The syllables of `initial` and `nucleus` (its vowels' marks kept or not) with every final
+    // or none, and their beginnings.
+    void add_syllables(Text initial, Text nucleus, bool marks) {
+        std::array<Letter, 8> letters{};  // the longest initial, nucleus and final
+        std::size_t n = 0;
+        const auto append = [&](Text part, bool keep_marks) {
+            for (char32_t c : part) {
+                Letter l = Letter::parse(c)->first;
+                if (!keep_marks) l.mark = letter::NoMark;
+                letters[n++] = l;
+            }
+        };
+        append(initial, true);
+        append(nucleus, marks);
+        const std::size_t open = n;
+        for (std::size_t len = 1; len <= open; ++len) add(std::span(letters.data(), len));
+        for (Text final_ : FINALS) {
+            n = open;
+            append(final_, true);
+            for (std::size_t len = open + 1; len <= n && len <= MAX_LETTERS; ++len) {
+                add(std::span(letters.data(), len));
+            }
+        }
+    }
+
+    void add(Letters letters) {
+        const syllable::Syllable s = syllable::parse(letters);
+        const std::optional<LetterCodes> codes = letter_codes(letters);
+        if (!s.well_formed || !codes) return;
+        const std::uint64_t key = key_of(*codes, s);
+        std::size_t i = slot_of(key);
+        while (slots_[i] != 0) {
+            if ((slots_[i] & KEY_MASK) == key) return;
+            i = (i + 1) & (SLOTS - 1);
+        }
+        std::uint64_t grades = 0;
+        for (std::uint8_t tone = 0; tone < 6; ++tone) {
+            const int g = grade_packed(letters, s, *codes, tone);
+            const std::uint64_t known = g == Valid ? 1 : g == NotValid ? 2 : 0;
+            grades |= known << (2 * tone);
+        }
+        slots_[i] = key | grades << GRADES_SHIFT;
+    }
+
+    std::array<std::uint64_t, SLOTS> slots_{};
+};
+
+// Built when the program starts, before any key. Until then (another table built at the start
+// might ask) every word is graded the long way.
+const KnownWords KNOWN_WORDS;
+
+}  // namespace
+
+int check(std::span<const Letter> letters, const syllable::Syllable& s, LetterCodes codes,
+          std::uint8_t tone) {
+    const KnownWords* known = known_words.load(std::memory_order_acquire);
+    if (known != nullptr && letters.size() <= MAX_LETTERS && s.well_formed) {
+        const int g = known->find(codes, s, tone);
+        if (g >= 0) return g;
+    }
+    return grade_packed(letters, s, codes, tone);
 }
 
 std::uint8_t marked_code_of(const Letter& l) { return static_cast<std::uint8_t>(letter_code(l)); }

@@ -1,5 +1,6 @@
 #include "lurvin_core/spell.hpp"
 
+#include "lurvin_core/dict.hpp"
 #include "lurvin_core/syllable.hpp"
 #include "lurvin_core/text.hpp"
 #include "word.hpp"
@@ -89,8 +90,29 @@ TEST(SpellAbbrev, RecognisesCapitalAbbreviationsWithStroke) {
     }
 }
 
-// The check on packed letter codes grades as the check on the letters, tones and capitals
-// included, and tells the same of where a syllable may end.
+namespace {
+
+// The check on packed letter codes grades `letters` as the check on the letters, in every tone,
+// and tells the same of where a syllable may end.
+void expect_packed_grades_as_letters(std::span<const Letter> letters) {
+    const auto s = lurvin_core::syllable::parse(letters);
+    const auto codes = spell::letter_codes(letters);
+    for (std::uint8_t tone = 0; tone < 6; ++tone) {
+        const int grade = spell::check(letters, s, tone);
+        if (!codes) {
+            ASSERT_EQ(grade, spell::Impossible);
+            continue;
+        }
+        ASSERT_EQ(spell::check(letters, s, *codes, tone), grade)
+            << lurvin_core::text::to_utf8(lurvin_core::syllable::render(letters, tone, {}));
+        ASSERT_EQ(spell::is_complete(s, *codes, tone), spell::is_complete(letters, s, tone))
+            << lurvin_core::text::to_utf8(lurvin_core::syllable::render(letters, tone, {}));
+    }
+}
+
+}  // namespace
+
+// Every list of a few letters, capitals and letters outside Vietnamese included.
 TEST(SpellCheck, PackedCodesGradeAsTheLetters) {
     std::vector<Letter> alphabet =
         lurvin_test::marked_letters(U"cghknqtaaaeeiouuoyđd", U"00000000120100033004");
@@ -100,23 +122,32 @@ TEST(SpellCheck, PackedCodesGradeAsTheLetters) {
     alphabet.push_back(capital_d_stroke);
     alphabet.push_back(Letter(U'ñ'));
     lurvin_test::for_each_letter_list(alphabet, 4, [](const std::vector<Letter>& letters) {
-        const auto s = lurvin_core::syllable::parse(letters);
-        const auto codes = spell::letter_codes(letters);
-        for (std::uint8_t tone = 0; tone < 6; ++tone) {
-            const int grade = spell::check(letters, s, tone);
-            if (!codes) {
-                ASSERT_EQ(grade, spell::Impossible);
-                continue;
-            }
-            ASSERT_EQ(spell::check(letters, s, *codes, tone), grade)
-                << lurvin_core::text::to_utf8(
-                       lurvin_core::syllable::render(letters, tone, {}));
-            ASSERT_EQ(spell::is_complete(s, *codes, tone), spell::is_complete(letters, s, tone))
-                << lurvin_core::text::to_utf8(
-                       lurvin_core::syllable::render(letters, tone, {}));
-        }
+        expect_packed_grades_as_letters(letters);
     });
     // Codes pack at most CODED_LETTERS letters.
     EXPECT_TRUE(spell::letter_codes(std::vector<Letter>(spell::CODED_LETTERS, Letter(U'a'))));
     EXPECT_FALSE(spell::letter_codes(std::vector<Letter>(spell::CODED_LETTERS + 1, Letter(U'a'))));
+}
+
+// The longer words a typist goes through: every syllable of the built-in list and each beginning
+// of it, with and without the marks of its vowels (as typed before the mark key), in small
+// letters and in capitals.
+TEST(SpellCheck, PackedCodesGradeTypedSyllablesAsTheLetters) {
+    for (std::string_view row : lurvin_core::dict::SYLLABLES) {
+        const std::u32string key = lurvin_core::text::from_utf8(row);
+        const std::vector<Letter> syllable = word(key.substr(0, key.size() - 1)).letters;
+        for (const bool marks : {true, false}) {
+            for (const bool capitals : {false, true}) {
+                std::vector<Letter> letters = syllable;
+                for (Letter& l : letters) {
+                    if (!marks && l.is_vowel()) l.mark = lurvin_core::letter::NoMark;
+                    l.upper = capitals;
+                }
+                for (std::size_t n = 1; n <= letters.size(); ++n) {
+                    expect_packed_grades_as_letters(std::span<const Letter>(letters.data(), n));
+                    if (HasFatalFailure()) return;
+                }
+            }
+        }
+    }
 }
