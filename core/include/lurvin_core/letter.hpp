@@ -85,6 +85,8 @@ extern const RenderTable RENDERED;
 
 inline char32_t Letter::render(std::uint8_t tone) const {
     const std::uint32_t i = base - U'a';  // wraps to a large value below "a"
+    // Most letters are plain ones.
+    if (i < 26 && (mark | tone) == 0) return upper ? base - (U'a' - U'A') : base;
     if (i < 26 && mark < MARK_COUNT && tone < TONE_COUNT) return RENDERED[upper ? 1 : 0][mark][i][tone];
     return render_other(tone);
 }
