@@ -42,7 +42,7 @@ constexpr Text STOP_FINALS[] = {U"c", U"ch", U"p", U"t"};
 
 static_assert(std::size(INITIALS) == 28 && std::size(NUCLEI) == 55 && std::size(OPEN_NUCLEI) == 30);
 
-constexpr std::size_t MAX_LETTERS = 7;          // the longest syllable, "nghiêng"
+using known_words::MAX_LETTERS;
 constexpr std::size_t MAX_CAPITAL_LETTERS = 16;  // capital abbreviations may run longer
 
 using Letters = std::span<const Letter>;
@@ -341,23 +341,8 @@ int check(std::span<const Letter> letters, const syllable::Syllable& s, std::uin
 
 namespace {
 
-// check of packed codes, the long way; out of line, as the words it serves are few.
-[[gnu::noinline]] int grade_packed(Letters letters, const syllable::Syllable& s,
-                                   LetterCodes codes, std::uint8_t tone) {
-    if (letters.size() > MAX_LETTERS && !is_capital_candidate(letters, tone)) return Impossible;
-    return grade(split(codes, s), letters, tone);
-}
-
-class KnownWords;
-// The table of known words, once built.
-std::atomic<const KnownWords*> known_words{nullptr};
-
-// The grades of the words a typist goes through most: every syllable the tables spell, with its
-// nucleus also without marks (as typed before the mark key), and every beginning of one, looked
-// up by the codes of their letters and their parse. Built once, by grading each word in every
-// tone; only grades that hold in capitals as well are kept (a failure may be a capital
-// abbreviation's), so that a word found here is graded as the long way would, and any other
-// word is graded the long way.
+// Builds the table of known words: grades each word in every tone, and keeps only grades that
+// hold in capitals as well, so that a word found there is graded as the long way would.
 class KnownWords {
 public:
     KnownWords() {
@@ -369,42 +354,10 @@ public:
                 }
             }
         }
-        known_words.store(this, std::memory_order_release);
-    }
-
-    // The grade of a word of at most MAX_LETTERS letters, well formed, or -1 when not known.
-    int find(LetterCodes codes, const syllable::Syllable& s, std::uint8_t tone) const {
-        const std::uint64_t key = key_of(codes, s);
-        for (std::size_t i = slot_of(key);; i = (i + 1) & (SLOTS - 1)) {
-            const std::uint64_t slot = slots_[i];
-            if ((slot & KEY_MASK) == key) {
-                // Two bits a tone: 1 Valid, 2 NotValid, 0 not known.
-                const int g = static_cast<int>((slot >> (GRADES_SHIFT + 2 * tone)) & 3);
-                return g - 1;
-            }
-            if (slot == 0) return -1;
-        }
+        known_words::slots.store(slots_.data(), std::memory_order_release);
     }
 
 private:
-    // About 17,000 words, in twice as many slots. A slot holds the letter codes of a word of at
-    // most MAX_LETTERS letters (42 bits), the start and end of its nucleus (3 bits each), a bit
-    // telling the slot is taken, and two bits of grade for each of the six tones; 0 is an empty
-    // slot.
-    static constexpr unsigned SLOT_BITS = 15;
-    static constexpr std::size_t SLOTS = std::size_t{1} << SLOT_BITS;
-    static constexpr unsigned GRADES_SHIFT = 49;
-    static constexpr std::uint64_t TAKEN = std::uint64_t{1} << 48;
-    static constexpr std::uint64_t KEY_MASK = (std::uint64_t{1} << GRADES_SHIFT) - 1;
-
-    static std::uint64_t key_of(LetterCodes codes, const syllable::Syllable& s) {
-        return codes | std::uint64_t{s.vowel_begin} << 42 | std::uint64_t{s.vowel_end} << 45 |
-               TAKEN;
-    }
-    static std::size_t slot_of(std::uint64_t key) {
-        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - SLOT_BITS));
-    }
-
     // The syllables of `initial` and `nucleus` (its vowels' marks kept or not) with every final
     // or none, and their beginnings.
     void add_syllables(Text initial, Text nucleus, bool marks) {
@@ -434,22 +387,22 @@ private:
         const syllable::Syllable s = syllable::parse(letters);
         const std::optional<LetterCodes> codes = letter_codes(letters);
         if (!s.well_formed || !codes) return;
-        const std::uint64_t key = key_of(*codes, s);
-        std::size_t i = slot_of(key);
+        const std::uint64_t key = known_words::key_of(*codes, s);
+        std::size_t i = known_words::slot_of(key);
         while (slots_[i] != 0) {
-            if ((slots_[i] & KEY_MASK) == key) return;
-            i = (i + 1) & (SLOTS - 1);
+            if ((slots_[i] & known_words::KEY_MASK) == key) return;
+            i = (i + 1) & (known_words::SLOTS - 1);
         }
-        std::uint64_t grades = 0;
+        std::uint64_t slot = key;
         for (std::uint8_t tone = 0; tone < 6; ++tone) {
-            const int g = grade_packed(letters, s, *codes, tone);
+            const int g = check_long(letters, s, *codes, tone);
             const std::uint64_t known = g == Valid ? 1 : g == NotValid ? 2 : 0;
-            grades |= known << (2 * tone);
+            slot |= known << (known_words::GRADES_SHIFT + 2 * tone);
         }
-        slots_[i] = key | grades << GRADES_SHIFT;
+        slots_[i] = slot;
     }
 
-    std::array<std::uint64_t, SLOTS> slots_{};
+    std::array<std::uint64_t, known_words::SLOTS> slots_{};
 };
 
 // Built when the program starts, before any key. Until then (another table built at the start
@@ -458,14 +411,12 @@ const KnownWords KNOWN_WORDS;
 
 }  // namespace
 
-int check(std::span<const Letter> letters, const syllable::Syllable& s, LetterCodes codes,
-          std::uint8_t tone) {
-    const KnownWords* known = known_words.load(std::memory_order_acquire);
-    if (known != nullptr && letters.size() <= MAX_LETTERS && s.well_formed) {
-        const int g = known->find(codes, s, tone);
-        if (g >= 0) return g;
-    }
-    return grade_packed(letters, s, codes, tone);
+std::atomic<const std::uint64_t*> known_words::slots{nullptr};
+
+int check_long(std::span<const Letter> letters, const syllable::Syllable& s, LetterCodes codes,
+               std::uint8_t tone) {
+    if (letters.size() > MAX_LETTERS && !is_capital_candidate(letters, tone)) return Impossible;
+    return grade(split(codes, s), letters, tone);
 }
 
 std::uint8_t marked_code_of(const Letter& l) { return static_cast<std::uint8_t>(letter_code(l)); }

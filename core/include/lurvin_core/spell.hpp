@@ -5,6 +5,8 @@
 #include "lurvin_core/letter.hpp"
 #include "lurvin_core/syllable.hpp"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -40,9 +42,68 @@ inline std::uint8_t code_of(const Letter& l) {
 // None for more than CODED_LETTERS letters, and when a letter has the code 0, which the check
 // finds impossible.
 std::optional<LetterCodes> letter_codes(std::span<const Letter> letters);
+
+// The grades of the words a typist goes through most: every syllable the spelling tables spell,
+// with its nucleus also without marks (as typed before the mark key), and every beginning of
+// one. The check looks a word up here before it grades it the long way; the table is built in
+// spell.cpp when the program starts. Inline, as nearly every key asks it.
+namespace known_words {
+
+// The longest syllable, "nghiêng".
+constexpr std::size_t MAX_LETTERS = 7;
+
+// About 17,000 words, in twice as many slots of a hash table with linear probing. A slot holds
+// the letter codes of a word of at most MAX_LETTERS letters (42 bits), the start and end of its
+// nucleus (3 bits each), a bit telling the slot is taken, and two bits of grade for each of the
+// six tones: 1 Valid, 2 NotValid, 0 not known (a failure may be a capital abbreviation's). 0 is
+// an empty slot.
+constexpr unsigned SLOT_BITS = 15;
+constexpr std::size_t SLOTS = std::size_t{1} << SLOT_BITS;
+constexpr std::uint64_t TAKEN = std::uint64_t{1} << 48;
+constexpr unsigned GRADES_SHIFT = 49;
+constexpr std::uint64_t KEY_MASK = (std::uint64_t{1} << GRADES_SHIFT) - 1;
+
+// The slots once built; none until then.
+extern std::atomic<const std::uint64_t*> slots;
+
+inline std::uint64_t key_of(LetterCodes codes, const syllable::Syllable& s) {
+    return codes | std::uint64_t{s.vowel_begin} << 42 | std::uint64_t{s.vowel_end} << 45 | TAKEN;
+}
+inline std::size_t slot_of(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - SLOT_BITS));
+}
+
+// The grade of a well-formed word of at most MAX_LETTERS letters, parsed as `s`, or -1 when
+// the table does not know it.
+inline int find(const std::uint64_t* table, LetterCodes codes, const syllable::Syllable& s,
+                std::uint8_t tone) {
+    const std::uint64_t key = key_of(codes, s);
+    for (std::size_t i = slot_of(key);; i = (i + 1) & (SLOTS - 1)) {
+        const std::uint64_t slot = table[i];
+        if ((slot & KEY_MASK) == key) {
+            return static_cast<int>((slot >> (GRADES_SHIFT + 2 * tone)) & 3) - 1;
+        }
+        if (slot == 0) return -1;
+    }
+}
+
+}  // namespace known_words
+
+// check with the letters' codes already packed (at most CODED_LETTERS letters, none of them 0),
+// the long way.
+int check_long(std::span<const Letter> letters, const syllable::Syllable& s, LetterCodes codes,
+               std::uint8_t tone);
+
 // check with the letters' codes already packed (at most CODED_LETTERS letters, none of them 0).
-int check(std::span<const Letter> letters, const syllable::Syllable& s, LetterCodes codes,
-          std::uint8_t tone);
+inline int check(std::span<const Letter> letters, const syllable::Syllable& s, LetterCodes codes,
+                 std::uint8_t tone) {
+    const std::uint64_t* table = known_words::slots.load(std::memory_order_acquire);
+    if (table != nullptr && letters.size() <= known_words::MAX_LETTERS && s.well_formed) {
+        const int grade = known_words::find(table, codes, s, tone);
+        if (grade >= 0) return grade;
+    }
+    return check_long(letters, s, codes, tone);
+}
 // is_complete with the letters' codes packed.
 bool is_complete(const syllable::Syllable& s, LetterCodes codes, std::uint8_t tone);
 
