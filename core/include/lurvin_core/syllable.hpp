@@ -44,7 +44,10 @@ inline Syllable parse_extended(std::span<const Letter> letters, const Syllable& 
     const bool vowel = letters[n - 1].is_vowel();
     // A vowel as third letter, after a vowel that is the second, is where "gi" and "qu" may
     // become the initial.
-    if (n == 3 && vowel && s.vowel_begin == 1 && s.vowel_end == 2) return parse(letters);
+    if (n == 3 && vowel && s.vowel_begin == 1 && s.vowel_end == 2 &&
+        (letters[0].base == U'g' || letters[0].base == U'q')) {
+        return parse(letters);
+    }
     if (!vowel) {
         if (!s.has_vowel()) return Syllable{n, n, n, true};
         return Syllable{s.vowel_begin, s.vowel_end, n, s.well_formed};
