@@ -756,8 +756,10 @@ bool Engine::change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t 
     const letter::Letters& l = current.letters;
     const std::size_t n = l.size();
     const syllable::Syllable s = f.coded ? f.syllable : syllable::parse(l);
+    // A coded word has no horned u, which normalization leaves as it is.
     letter::Letters room;
-    const std::span<const Letter> letters = syllable::normalized(l, s, room);
+    const std::span<const Letter> letters =
+        f.coded ? std::span<const Letter>(l) : syllable::normalized(l, s, room);
     // The composition must stay shown: raw keys in its place take the full way.
     if (config.spell_check && !current.mark_undone) {
         const std::optional<spell::LetterCodes> codes =
@@ -771,7 +773,8 @@ bool Engine::change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t 
     // Normalization does not look at the tone, so the letters render as before but for the
     // vowels that carried the old tone and carry the new one. The first of them is where the
     // word shown changes, as a vowel looks different in every tone.
-    const std::size_t was_at = syllable::tone_position(letters, s, was_tone, config.tone_style);
+    const std::size_t was_at =  // no tone is on no letter
+        was_tone == 0 ? n : syllable::tone_position(letters, s, was_tone, config.tone_style);
     const std::size_t now_at = syllable::tone_position(letters, s, current.tone, config.tone_style);
     if (was_at < n) shown[was_at] = letters[was_at].render(0);
     if (now_at < n) shown[now_at] = letters[now_at].render(current.tone);
@@ -787,9 +790,9 @@ bool Engine::mark_plainly(char32_t k, std::size_t from, std::size_t before,
     const ShownFacts& f = facts_;
     const letter::Letters& l = current.letters;
     const std::size_t n = l.size();
-    // With a tone its vowel may move; a horned u may move marks when normalized.
+    // With a tone its vowel may move.
     if (n > spell::CODED_LETTERS || current.tone != 0) return false;
-    if (syllable::may_normalize(l)) return false;
+    if (syllable::may_normalize(l)) return mark_horned_plainly(from, undo, out);
     // Marks other than the horn of a u leave the parse as it was.
     const syllable::Syllable s = f.coded ? f.syllable : syllable::parse(l);
     spell::LetterCodes codes = 0;
@@ -817,6 +820,33 @@ bool Engine::mark_plainly(char32_t k, std::size_t from, std::size_t before,
     facts_.coded = judged;
     facts_.syllable = s;
     facts_.codes = codes;
+    relearn_typed(true);
+    return true;
+}
+
+bool Engine::mark_horned_plainly(std::size_t from, const std::optional<std::size_t>& undo,
+                                 Output& out) {
+    const letter::Letters& l = current.letters;
+    const std::size_t n = l.size();
+    // The horn of a u may change the parse ("qu" is an initial, "qư" is not), and normalization
+    // may move marks within the nucleus ("thưo" is written "thuơ").
+    const syllable::Syllable s = syllable::parse(l);
+    letter::Letters room;
+    const std::span<const Letter> letters = syllable::normalized_copy(l, s, room);
+    if (config.spell_check && !current.mark_undone) {
+        const std::optional<spell::LetterCodes> codes = spell::letter_codes(letters);
+        if (!codes) return false;
+        const int grade = spell::check(letters, s, *codes, 0);
+        if (grade != spell::Valid && !spell::is_caps_stroke_abbrev(letters, 0)) return false;
+    }
+    // Without a tone every letter renders on its own. The word shown changes from the first
+    // marked letter or the first letter of the nucleus, whichever comes first, unless that
+    // letter looks as before.
+    std::size_t first = std::min(from, static_cast<std::size_t>(s.vowel_begin));
+    while (first < n && shown[first] == letters[first].render(0)) ++first;
+    for (std::size_t i = first; i < n; ++i) shown[i] = letters[i].render(0);
+    answer_from(first, undo, out);
+    facts_.coded = false;  // a word with a horned u is judged as normalized
     relearn_typed(true);
     return true;
 }

@@ -297,6 +297,9 @@ private:
     // false, having changed nothing, where the full way must be taken.
     bool mark_plainly(char32_t k, std::size_t from, std::size_t before,
                       const std::optional<std::size_t>& undo, Output& out);
+    // mark_plainly for a word with a horned u, whose letters are shown normalized.
+    bool mark_horned_plainly(std::size_t from, const std::optional<std::size_t>& undo,
+                             Output& out);
     // Whether a key just applied, typed as `k` after `before` keys, may rewrite letters of the
     // word shown in place: the facts hold, and neither the word is literal nor may the
     // doubled-key rule act.
