@@ -422,9 +422,7 @@ void Engine::resume(std::u32string_view text) {
     shown.assign(text);
 }
 
-Output Engine::process_unicode(Key key) {
-    // Letters first: nearly every key is one.
-    if (is_ascii_letter(key.raw())) return char_key(key.ch());
+Output Engine::process_other_key(Key key) {
     switch (key.kind()) {
         case Key::Kind::Abort: reset(); return Output::pass_through();
         case Key::Kind::Escape: return escape();

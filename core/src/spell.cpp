@@ -239,7 +239,7 @@ constexpr Code Q = text_code(U"q");
 constexpr Code U_ = text_code(U"u");
 
 bool is_ascii_base(const Letter& l) { return l.base >= U'a' && l.base <= U'z'; }
-constexpr bool is_ascii_letter(char32_t c) { return c >= U'a' && c <= U'z'; }
+constexpr bool is_a_to_z(char32_t c) { return c >= U'a' && c <= U'z'; }
 
 bool all_ascii_capitals(Letters letters) {
     return std::all_of(letters.begin(), letters.end(), [](const Letter& l) { return l.upper && is_ascii_base(l); });
@@ -349,7 +349,7 @@ public:
         for (Text initial : INITIALS) {
             for (Text nucleus : NUCLEI) {
                 add_syllables(initial, nucleus, true);
-                if (!std::all_of(nucleus.begin(), nucleus.end(), is_ascii_letter)) {
+                if (!std::all_of(nucleus.begin(), nucleus.end(), is_a_to_z)) {
                     add_syllables(initial, nucleus, false);
                 }
             }

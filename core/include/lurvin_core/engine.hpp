@@ -36,6 +36,9 @@ public:
         return raw_ < kFirstSpecial ? Kind::Char : static_cast<Kind>(raw_ - kFirstSpecial + 1);
     }
     constexpr bool is_char() const { return raw_ < kFirstSpecial; }
+    constexpr bool is_ascii_letter() const {
+        return (raw_ >= U'a' && raw_ <= U'z') || (raw_ >= U'A' && raw_ <= U'Z');
+    }
     constexpr char32_t ch() const { return is_char() ? raw_ : 0; }  // 0 unless a Char
     constexpr std::uint32_t raw() const { return raw_; }
 
@@ -253,6 +256,7 @@ private:
     };
 
     Output process_legacy(Key key);  // process in TCVN3 and VNI Windows
+    Output process_other_key(Key key);  // process_unicode of a key that is no ASCII letter
     // The word's own English decision, from its keys and its composition alone; asked only
     // with the spelling check and the restoration on.
     bool restores_itself() const;
@@ -340,6 +344,12 @@ struct Restoration {
     std::bitset<Engine::kMaxHistory> revert;   // history entries to put back
     std::optional<bool> ambiguous;             // keys_are_ambiguous() of the word, if asked
 };
+
+// Inline, so that a letter, which nearly every key is, goes straight to its way.
+inline Output Engine::process_unicode(Key key) {
+    if (key.is_ascii_letter()) return char_key(key.ch());
+    return process_other_key(key);
+}
 
 template <std::size_t Capacity>
 std::size_t HistoryList<Capacity>::slot(std::size_t i) const {
