@@ -486,7 +486,8 @@ namespace {
 
 // The key rules in full, out of line: the keys that apply settles at a glance do not pay for
 // their room. Flattened: the rules are one function with it.
-[[gnu::noinline, gnu::flatten]] Applied apply_rules(Composer& c, char32_t key, const Config& config) {
+[[gnu::noinline, gnu::flatten]] Applied apply_rules(Composer& c, char32_t key,
+                                                    const Config& config) {
     Rules rules(c, config, key);
     rules.apply();
     return rules.applied();
@@ -494,14 +495,17 @@ namespace {
 
 // What a key does to the composition as far as its rule and a glance at the letters tell.
 enum class Glance : std::uint8_t {
-    Letter,  // it adds itself as a plain letter
-    Tone,    // it sets the tone to the rule's (none for the key that removes it)
-    Rules,   // it takes the rules in full
+    Letter,   // it adds itself as a plain letter
+    Tone,     // it sets the tone to the rule's (none for the key that removes it)
+    Stroke,   // it strokes the d that is the word's only letter
+    Nucleus,  // a circumflex key with a vowel to mark: apply_circumflex looks closer
+    Rules,    // it takes the rules in full
 };
 
 // The keys of prose that need no more than a glance, with the answer the rules give them: a
-// plain letter, a tone on a word with a vowel, a mark key with nothing to mark. The shortcut
-// options and the capital D after "DDD" are for the rules, which the caller sees to.
+// plain letter, a tone on a word with a vowel, a mark key with nothing to mark, the stroke of
+// a lone d. The shortcut options and the capital D after "DDD" are for the rules, which the
+// caller sees to.
 Glance glance(const Composer& c, KeyRule rule, const Config& config) {
     // Most keys are plain letters: a test the processor learns, before the jump table.
     if (c.literal || rule.rule == Rule::Plain) return Glance::Letter;
@@ -521,9 +525,15 @@ Glance glance(const Composer& c, KeyRule rule, const Config& config) {
                 found |= vni ? (x.base == U'a' || x.base == U'e' || x.base == U'o')
                              : x.base == rule.key;
             }
-            return found ? Glance::Rules : Glance::Letter;
+            return found ? Glance::Nucleus : Glance::Letter;
         }
-        case Rule::Stroke: return c.mark_undone || l.empty() ? Glance::Letter : Glance::Rules;
+        case Rule::Stroke:
+            // A lone letter is the d the key strokes (a second stroke cancels the first), or
+            // stays as it is.
+            if (c.mark_undone || l.empty()) return Glance::Letter;
+            if (l.size() != 1) return Glance::Rules;
+            if (l[0].base != U'd') return Glance::Letter;
+            return l[0].mark != letter::Stroke ? Glance::Stroke : Glance::Rules;
         case Rule::BracketU:
         case Rule::BracketO:
             return c.mark_undone || !config.bracket_keys ? Glance::Letter : Glance::Rules;
@@ -533,7 +543,36 @@ Glance glance(const Composer& c, KeyRule rule, const Config& config) {
     return Glance::Rules;
 }
 
+// A circumflex key with a vowel it could mark. The rules search the nucleus, the word's first
+// run of vowels, from its end ("tieng" + "e" marks the e), so the run's last vowel takes the
+// mark when the key matches it. An earlier vowel of the run ("ngoe" + "o") and a second
+// circumflex, which cancels the first, are for the rules. A "gi" or "qu" before the run only
+// shortens the nucleus at its start, and neither i nor u takes a circumflex.
+// Out of line and entered by a jump, so that other keys do not keep registers for it.
+[[gnu::noinline]] Applied apply_circumflex(Composer& c, char32_t key, const Config& config) {
+    letter::Letters& l = c.letters;
+    const std::size_t n = l.size();
+    std::size_t last = 0;
+    while (last < n && !l[last].is_vowel()) ++last;
+    while (last + 1 < n && l[last + 1].is_vowel()) ++last;
+    if (last < n && l[last].mark != letter::Circumflex) {
+        const char32_t base = l[last].base;
+        const bool matches = config.method == Method::Vni
+                                 ? (base == U'a' || base == U'e' || base == U'o')
+                                 : base == ascii_lower(key);
+        if (matches) {
+            l[last].mark = letter::Circumflex;
+            return Applied{Change::Marks, last};
+        }
+    }
+    return apply_rules(c, key, config);
+}
+
 }  // namespace
+
+Applied Composer::apply_in_full(char32_t key, const config::Config& config) {
+    return apply_rules(*this, key, config);
+}
 
 Applied Composer::apply(char32_t key, const config::Config& config) {
     // Keys beyond ASCII, the shortcut options, the capital D after "DDD" and a list that must
@@ -546,6 +585,8 @@ Applied Composer::apply(char32_t key, const config::Config& config) {
                 letters.push_back(kAsciiLetters[key]);
                 return Applied{Change::Appended, 0};
             case Glance::Tone: tone = rule.tone; return Applied{Change::Tone, 0};
+            case Glance::Stroke: letters[0].mark = letter::Stroke; return Applied{Change::Marks, 0};
+            case Glance::Nucleus: return apply_circumflex(*this, key, config);
             case Glance::Rules: break;
         }
     }
