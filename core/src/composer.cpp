@@ -88,47 +88,68 @@ constexpr std::optional<KeyRule> find_rule(const std::array<KeyRule, N>& table, 
     return std::nullopt;
 }
 
-// The rule of every ASCII key for one method, looked up once per key press.
-enum class Layout : std::uint8_t { Telex, TelexBrackets, Vni, Count };
+// The rule of every ASCII key for each method, indexed by config::Method, looked up once per key
+// press. Telex's holds the bracket keys, which are plain letters unless bracket_keys is on.
+constexpr std::size_t kMethods = 3;
 
-constexpr KeyRule rule_of(char32_t key, Layout layout) {
+constexpr KeyRule rule_of(char32_t key, Method method) {
     const char32_t k = ascii_lower(key);
     std::optional<KeyRule> found;
-    if (layout == Layout::Vni) {
+    if (method == Method::Vni) {
         found = find_rule(kVni, k);
     } else {
         found = find_rule(kTelex, k);
-        if (!found && layout == Layout::TelexBrackets) found = find_rule(kBrackets, key);
+        if (!found && method == Method::Telex) found = find_rule(kBrackets, key);
     }
     return found.value_or(KeyRule{k, Rule::Plain});
 }
 
 constexpr auto kAsciiRules = [] {
-    std::array<std::array<KeyRule, 128>, static_cast<std::size_t>(Layout::Count)> out{};
-    for (std::size_t layout = 0; layout < out.size(); ++layout) {
+    std::array<std::array<KeyRule, 128>, kMethods> out{};
+    for (std::size_t method = 0; method < kMethods; ++method) {
         for (char32_t key = 0; key < 128; ++key) {
-            out[layout][key] = rule_of(key, static_cast<Layout>(layout));
+            out[method][key] = rule_of(key, static_cast<Method>(method));
         }
     }
     return out;
 }();
 
+constexpr bool is_bracket(Rule r) { return r == Rule::BracketU || r == Rule::BracketO; }
+
+// The rule of an ASCII key, before bracket_keys has its say.
+KeyRule ascii_rule(char32_t key, const Config& config) {
+    return kAsciiRules[static_cast<std::size_t>(config.method)][key];
+}
+
 KeyRule classify(char32_t key, const Config& config) {
     if (key >= 128) return KeyRule{key, Rule::Plain};  // no rule beyond ASCII
-    const Layout layout = config.method == Method::Vni ? Layout::Vni
-                          : config.method == Method::Telex && config.bracket_keys
-                              ? Layout::TelexBrackets
-                              : Layout::Telex;
-    return kAsciiRules[static_cast<std::size_t>(layout)][key];
+    const KeyRule rule = ascii_rule(key, config);
+    if (is_bracket(rule.rule) && !config.bracket_keys) return KeyRule{key, Rule::Plain};
+    return rule;
 }
+
+// The letter each ASCII key types as itself, as Letter(key) builds it: copied whole into the word.
+constexpr auto kAsciiLetters = [] {
+    std::array<Letter, 128> out{};
+    for (char32_t key = 0; key < 128; ++key) {
+        out[key].upper = key >= U'A' && key <= U'Z';
+        out[key].base = ascii_lower(key);
+    }
+    return out;
+}();
 
 bool is_mark_rule(Rule r) {
     return r == Rule::Circumflex || r == Rule::Breve || r == Rule::Horn || r == Rule::Stroke ||
            r == Rule::BracketU || r == Rule::BracketO;
 }
 
+// A plain loop: the four-way unrolled search of the standard library costs more than words of
+// a few letters take.
 bool has_vowel(const letter::Letters& letters) {
-    return std::any_of(letters.begin(), letters.end(), [](const Letter& l) { return l.is_vowel(); });
+    for (const Letter& l : letters) {
+        if (l.is_vowel()) return true;
+    }
+    return false;
 }
 
 bool all_capitals(const letter::Letters& letters) {
@@ -461,18 +482,115 @@ void Composer::undo_mark(char32_t key) {
     mark_undone = true;
 }
 
-// Flattened: the key rules are one function with it.
-[[gnu::flatten]] Applied Composer::apply(char32_t key, const config::Config& config) {
-    // Most keys are a letter with no rule of its own and no shortcut to take it: added at once.
-    if (!caps_stroke_undone &&
-        (literal || (classify(key, config).rule == Rule::Plain && !config.quick_telex &&
-                     !config.quick_consonants))) {
-        letters.emplace_back(key);
-        return Applied{Change::Appended, 0};
-    }
-    Rules rules(*this, config, key);
+namespace {
+
+// The key rules in full, out of line: the keys that apply settles at a glance do not pay for
+// their room. Flattened: the rules are one function with it.
+[[gnu::noinline, gnu::flatten]] Applied apply_rules(Composer& c, char32_t key,
+                                                    const Config& config) {
+    Rules rules(c, config, key);
     rules.apply();
     return rules.applied();
+}
+
+// What a key does to the composition as far as its rule and a glance at the letters tell.
+enum class Glance : std::uint8_t {
+    Letter,   // it adds itself as a plain letter
+    Tone,     // it sets the tone to the rule's (none for the key that removes it)
+    Stroke,   // it strokes the d that is the word's only letter
+    Nucleus,  // a circumflex key with a vowel to mark: apply_circumflex looks closer
+    Rules,    // it takes the rules in full
+};
+
+// The keys of prose that need no more than a glance, with the answer the rules give them: a
+// plain letter, a tone on a word with a vowel, a mark key with nothing to mark, the stroke of
+// a lone d. The shortcut options and the capital D after "DDD" are for the rules, which the
+// caller sees to.
+Glance glance(const Composer& c, KeyRule rule, const Config& config) {
+    // Most keys are plain letters: a test the processor learns, before the jump table.
+    if (c.literal || rule.rule == Rule::Plain) return Glance::Letter;
+    const letter::Letters& l = c.letters;
+    switch (rule.rule) {
+        case Rule::Plain: return Glance::Letter;
+        case Rule::Tone:
+            // A repeated tone cancels itself; without a vowel, only a w held back takes it.
+            if (has_vowel(l)) return c.tone == rule.tone ? Glance::Rules : Glance::Tone;
+            return l.size() == 1 && l[0].base == U'w' ? Glance::Rules : Glance::Letter;
+        case Rule::RemoveTone: return c.tone == 0 ? Glance::Letter : Glance::Tone;
+        case Rule::Circumflex: {
+            if (c.mark_undone) return Glance::Letter;
+            const bool vni = config.method == Method::Vni;
+            bool found = false;
+            for (const Letter& x : l) {
+                found |= vni ? (x.base == U'a' || x.base == U'e' || x.base == U'o')
+                             : x.base == rule.key;
+            }
+            return found ? Glance::Nucleus : Glance::Letter;
+        }
+        case Rule::Stroke:
+            // A lone letter is the d the key strokes (a second stroke cancels the first), or
+            // stays as it is.
+            if (c.mark_undone || l.empty()) return Glance::Letter;
+            if (l.size() != 1) return Glance::Rules;
+            if (l[0].base != U'd') return Glance::Letter;
+            return l[0].mark != letter::Stroke ? Glance::Stroke : Glance::Rules;
+        case Rule::BracketU:
+        case Rule::BracketO:
+            return c.mark_undone || !config.bracket_keys ? Glance::Letter : Glance::Rules;
+        case Rule::Breve:
+        case Rule::Horn: return c.mark_undone ? Glance::Letter : Glance::Rules;
+    }
+    return Glance::Rules;
+}
+
+// A circumflex key with a vowel it could mark. The rules search the nucleus, the word's first
+// run of vowels, from its end ("tieng" + "e" marks the e), so the run's last vowel takes the
+// mark when the key matches it. An earlier vowel of the run ("ngoe" + "o") and a second
+// circumflex, which cancels the first, are for the rules. A "gi" or "qu" before the run only
+// shortens the nucleus at its start, and neither i nor u takes a circumflex.
+// Out of line and entered by a jump, so that other keys do not keep registers for it.
+[[gnu::noinline]] Applied apply_circumflex(Composer& c, char32_t key, const Config& config) {
+    letter::Letters& l = c.letters;
+    const std::size_t n = l.size();
+    std::size_t last = 0;
+    while (last < n && !l[last].is_vowel()) ++last;
+    while (last + 1 < n && l[last + 1].is_vowel()) ++last;
+    if (last < n && l[last].mark != letter::Circumflex) {
+        const char32_t base = l[last].base;
+        const bool matches = config.method == Method::Vni
+                                 ? (base == U'a' || base == U'e' || base == U'o')
+                                 : base == ascii_lower(key);
+        if (matches) {
+            l[last].mark = letter::Circumflex;
+            return Applied{Change::Marks, last};
+        }
+    }
+    return apply_rules(c, key, config);
+}
+
+}  // namespace
+
+Applied Composer::apply_in_full(char32_t key, const config::Config& config) {
+    return apply_rules(*this, key, config);
+}
+
+Applied Composer::apply(char32_t key, const config::Config& config) {
+    // Keys beyond ASCII, the shortcut options, the capital D after "DDD" and a list that must
+    // grow go straight to the rules.
+    if (key < 128 && !caps_stroke_undone && !config.quick_telex && !config.quick_consonants &&
+        letters.size() != letters.capacity()) {
+        const KeyRule rule = ascii_rule(key, config);
+        switch (glance(*this, rule, config)) {
+            case Glance::Letter:
+                letters.push_back(kAsciiLetters[key]);
+                return Applied{Change::Appended, 0};
+            case Glance::Tone: tone = rule.tone; return Applied{Change::Tone, 0};
+            case Glance::Stroke: letters[0].mark = letter::Stroke; return Applied{Change::Marks, 0};
+            case Glance::Nucleus: return apply_circumflex(*this, key, config);
+            case Glance::Rules: break;
+        }
+    }
+    return apply_rules(*this, key, config);
 }
 
 }  // namespace lurvin_core::composer

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine_support.hpp"
+#include "lurvin_core/composer.hpp"
 
 using namespace lurvin_test;
 
@@ -158,4 +163,85 @@ TEST(AllMethods, DoubledKeysSettleWordsThatWereNeverVietnamese) {
         {"cloudflare docker windows ", "cloudflare docker windows "}, {"lefft ", "left "},
         {"coffee", "cofee"}, {"class", "class"}, {"tesst", "test"},
     });
+}
+
+namespace {
+
+using lurvin_core::composer::Applied;
+using lurvin_core::composer::Composer;
+
+// Every option that changes what a key does to a composition.
+std::vector<std::pair<const char*, Config>> rule_configs() {
+    return {
+        {"telex", method(Method::Telex)},
+        {"telex, w_as_u off", with(Method::Telex, [](Config& c) { c.w_as_u = false; })},
+        {"telex, defer_w", with(Method::Telex, [](Config& c) { c.defer_w = true; })},
+        {"telex, bracket_keys", with(Method::Telex, [](Config& c) { c.bracket_keys = true; })},
+        {"telex, quick_telex", with(Method::Telex, [](Config& c) { c.quick_telex = true; })},
+        {"simple telex, bracket_keys",
+         with(Method::SimpleTelex, [](Config& c) { c.bracket_keys = true; })},
+        {"vni", method(Method::Vni)},
+    };
+}
+
+// `key` onto `before` by apply and by the rules alone: the same composition and the same answer.
+void expect_apply_as_rules(const Composer& before, char32_t key, const Config& config,
+                           const char* config_name, const std::u32string& typed) {
+    Composer quick = before;
+    Composer full = before;
+    const Applied a = quick.apply(key, config);
+    const Applied b = full.apply_in_full(key, config);
+    const bool same = quick == full && a.change == b.change && a.marked == b.marked;
+    EXPECT_TRUE(same) << config_name << ": key '"
+                      << lurvin_core::text::to_utf8(std::u32string(1, key)) << "' after \""
+                      << lurvin_core::text::to_utf8(typed) << "\"";
+}
+
+}  // namespace
+
+// apply settles most keys at a glance and leaves the rest to the rules; what it does must be what
+// the rules alone do, composition and answer alike, since the engine takes shortcuts from the
+// answer. Every key after every prefix of words whose marks reach back, cancel or cross "gi" and
+// "qu", and after runs of mark and tone keys long enough to need more room than the list's own.
+TEST(Composer, ApplyDoesWhatTheRulesDo) {
+    const char* const words[] = {
+        "tieeng",  "tienge",   "nguoiw",  "nguwowif", "dduowcj", "ddaay",  "khoong",  "khongo",
+        "ngoeo",   "ngoawn",   "gioo",    "giao",     "quaan",   "quana",  "quoa",    "hoaw",
+        "uww",     "aaa",      "ooo",     "DDD",      "DDDD",    "HDD",    "dtd",     "DcD",
+        "ana",     "bana",     "oaeo",    "ww",       "twnw",    "giw",    "w",       "Wj",
+        "tie6ng1", "d9u7o75c", "u7o7",    "a66",      "ho7",     "a8",     "[[",      "t]i",
+        "ng[]if",  "asz",      "ass",     "vieetjq",  "xooong",  "ccc",    "Ddd",     "aAa",
+    };
+    const std::u32string keys = U"abcdefghijklmnopqrstuvwxyzADEOUWDSFRXJZ0123456789[]{} ,ăĐé";
+    for (const auto& [name, config] : rule_configs()) {
+        for (const char* word : words) {
+            const std::u32string typed = lurvin_core::text::from_utf8(word);
+            Composer c;
+            for (std::size_t n = 0; n <= typed.size(); ++n) {
+                for (char32_t k : keys) {
+                    expect_apply_as_rules(c, k, config, name, typed.substr(0, n));
+                }
+                if (n < typed.size()) c.apply_in_full(typed[n], config);
+            }
+        }
+        // Runs of keys with rules, from a fixed seed, up to 24 keys so that some outgrow the
+        // sixteen letters the list holds in itself.
+        const std::u32string alphabet = U"adeouiywngtcqhsfrxjzDAOW6789[]";
+        std::uint32_t seed = 12345;
+        const auto next = [&seed](std::size_t bound) {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<std::size_t>(seed >> 8) % bound;
+        };
+        for (int run = 0; run < 1500; ++run) {
+            const std::size_t length = 1 + next(24);
+            std::u32string typed;
+            Composer c;
+            for (std::size_t i = 0; i < length; ++i) {
+                const char32_t k = alphabet[next(alphabet.size())];
+                expect_apply_as_rules(c, k, config, name, typed);
+                c.apply_in_full(k, config);
+                typed += k;
+            }
+        }
+    }
 }

@@ -42,6 +42,9 @@ struct Composer {
 
     // One raw key onto the composition (the key rules in full, the spelling guard excepted).
     Applied apply(char32_t key, const config::Config& config);
+    // The same without the glance that apply settles most keys of prose with: the rules alone,
+    // which apply must always agree with.
+    Applied apply_in_full(char32_t key, const config::Config& config);
 
     bool operator==(const Composer&) const = default;
 };

@@ -36,6 +36,7 @@ public:
     const T* begin() const { return data(); }
     const T* end() const { return data() + size_; }
     std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
     bool empty() const { return size_ == 0; }
     T& operator[](std::size_t i) { return data()[i]; }
     const T& operator[](std::size_t i) const { return data()[i]; }
