@@ -292,14 +292,16 @@ void hand_composer(composer::Composer& from, composer::Composer& to) {
 }  // namespace
 
 void Engine::hand_word_to(Engine& e) {
-    // Texts change places: this engine keeps the room of e's old ones, cleared.
+    // Texts move: the standard library hands e's old buffers back to the strings moved from,
+    // so this engine keeps their room for the next word. Most words have no seed, and neither
+    // had the entry's old word.
     if (!seed_text.empty() || !e.seed_text.empty()) {
-        e.seed_text.swap(seed_text);
+        e.seed_text = std::move(seed_text);
         seed_text.clear();
     }
-    e.keys.swap(keys);
+    e.keys = std::move(keys);
     keys.clear();
-    e.shown.swap(shown);
+    e.shown = std::move(shown);
     shown.clear();
     // Boxes move, and e's old ones go; most words have none, nor had the entry's old word.
     if (snapshot || e.snapshot) {
