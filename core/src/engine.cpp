@@ -249,6 +249,10 @@ void Engine::reset_word() {
     spell_failed = false;
     verbatim_next = false;
     sentence = 0;
+    learn_empty_word();
+}
+
+void Engine::learn_empty_word() {
     // An empty word shows nothing, which is its raw keys.
     facts_ = ShownFacts{};
     facts_.known = true;
@@ -272,14 +276,53 @@ void Engine::copy_word_to(Engine& e) const {
     copy_word_values_to(e);
 }
 
+namespace {
+
+// The composition `from` into `to`, which keeps the room of its letter list; `from` is left
+// empty. Most words have no seed, and neither had the entry's old word: no letters to copy.
+void hand_composer(composer::Composer& from, composer::Composer& to) {
+    if (!from.letters.empty() || !to.letters.empty()) to.letters = from.letters;
+    to.literal = from.literal;
+    to.mark_undone = from.mark_undone;
+    to.caps_stroke_undone = from.caps_stroke_undone;
+    to.tone = from.tone;
+    clear(from);
+}
+
+}  // namespace
+
 void Engine::hand_word_to(Engine& e) {
-    // Most words have no seed, and neither had the entry's old word: two empty texts.
-    if (!seed_text.empty() || !e.seed_text.empty()) e.seed_text.swap(seed_text);
-    e.keys.swap(keys);
-    e.shown.swap(shown);
-    e.snapshot.swap(snapshot);
-    std::swap(e.before_restore, before_restore);
-    copy_word_values_to(e);
+    // Texts move: the standard library hands e's old buffers back to the strings moved from,
+    // so this engine keeps their room for the next word. Most words have no seed, and neither
+    // had the entry's old word.
+    if (!seed_text.empty() || !e.seed_text.empty()) {
+        e.seed_text = std::move(seed_text);
+        seed_text.clear();
+    }
+    e.keys = std::move(keys);
+    keys.clear();
+    e.shown = std::move(shown);
+    shown.clear();
+    // Boxes move, and e's old ones go; most words have none, nor had the entry's old word.
+    if (snapshot || e.snapshot) {
+        e.snapshot = std::move(snapshot);
+        snapshot.reset();
+    }
+    if (before_restore || e.before_restore) e.before_restore = std::move(before_restore);
+    e.config = config;
+    e.undo_at = undo_at;
+    undo_at.reset();
+    hand_composer(seed, e.seed);
+    hand_composer(current, e.current);
+    e.spell_failed = spell_failed;
+    e.verbatim_next = verbatim_next;
+    e.sentence = sentence;
+    e.full_way_only = full_way_only;
+    e.facts_.known = false;
+    spell_failed = false;
+    verbatim_next = false;
+    sentence = 0;
+    learn_empty_word();
 }
 
 void Engine::copy_word_values_to(Engine& e) const {

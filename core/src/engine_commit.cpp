@@ -15,10 +15,22 @@ std::uint8_t sentence_after(std::optional<char32_t> key, std::uint8_t sentence, 
     return 0;
 }
 
+bool defers_w(const config::Config& c) {
+    return c.method == config::Method::Telex && c.w_as_u && c.defer_w;
+}
+
+// Whether the English restoration may change anything at the end of the word: with it off,
+// only words restored before it may be put back, which is rare. Asked before restoration(), so
+// that nearly every word with the restoration off does not call it.
+bool may_restore(const Engine& e) {
+    const config::Config& c = e.config;
+    return (c.spell_check && c.auto_restore) ||
+           (!e.history.empty() && e.history.back().engine.before_restore);
+}
+
 // A w held back by defer_w becomes "ư" when the word ends right after it ("wr" gives "ử").
 std::optional<std::u32string> deferred_w(const Engine& e) {
-    const config::Config& c = e.config;
-    if (c.method != config::Method::Telex || !c.w_as_u || !c.defer_w) return std::nullopt;
+    if (!defers_w(e.config)) return std::nullopt;
     if (!e.seed.letters.empty() || !e.seed_text.empty()) return std::nullopt;
     const std::u32string& k = e.keys;
     const std::u32string& s = e.shown;
@@ -66,37 +78,63 @@ std::u32string retype(HistoryList<Engine::kMaxHistory>& history,
 Output Engine::end_word(std::optional<char32_t> key) {
     const bool word = !is_empty();
     const std::uint8_t next_sentence = sentence_after(key, sentence, word);
-    std::size_t count = shown.size();
+    const bool space = key == U' ';
 
-    if (word && config.use_macros && !config.macros.empty()) {
-        std::optional<std::u32string> phrase = config.macros.expand(typed());
+    if (!word) {
+        if (!space) {
+            history.clear();
+        } else if (!history.empty()) {
+            ++history.back().spaces;
+        }
+        reset_word();
+        sentence = next_sentence;
+        return Output::pass_through();
+    }
+
+    if ((config.use_macros && !config.macros.empty()) || defers_w(config)) {
+        if (std::optional<Output> out = end_word_replaced(next_sentence)) return std::move(*out);
+    }
+
+    const Restoration r = may_restore(*this) ? restoration() : Restoration{};
+    if (r.to_keys || (r.restore | r.revert).any()) return end_word_restored(r, space, next_sentence);
+
+    // A word that stands as it is shown, which nearly every word does.
+    if (space) {
+        HistoryEntry& entry = history.push_back_for_overwrite();
+        entry.spaces = 1;
+        entry.engine.history.clear();
+        entry.ambiguous = r.ambiguous;
+        hand_word_to(entry.engine);
+    } else {
+        history.clear();
+        reset_word();
+    }
+    sentence = next_sentence;
+    return Output::pass_through();
+}
+
+std::optional<Output> Engine::end_word_replaced(std::uint8_t next_sentence) {
+    const std::size_t count = shown.size();
+    std::optional<std::u32string> phrase;
+    if (config.use_macros && !config.macros.empty()) {
+        phrase = config.macros.expand(typed());
         if (!phrase) phrase = config.macros.expand(shown);
-        if (phrase) {
-            reset();
-            sentence = next_sentence;
-            return Output::replace_then_key(count, std::move(*phrase));
-        }
     }
+    if (!phrase) phrase = deferred_w(*this);
+    if (!phrase) return std::nullopt;
+    reset();
+    sentence = next_sentence;
+    return Output::replace_then_key(count, std::move(*phrase));
+}
 
-    if (word) {
-        if (std::optional<std::u32string> letter = deferred_w(*this)) {
-            reset();
-            sentence = next_sentence;
-            return Output::replace_then_key(count, std::move(*letter));
-        }
-    }
-
-    Restoration r = word ? restoration() : Restoration{};
-
+Output Engine::end_word_restored(const Restoration& r, bool space, std::uint8_t next_sentence) {
+    std::size_t count = shown.size();
     std::u32string rewritten;
-    const bool retypes = (r.restore | r.revert).any();
-    if (retypes) rewritten = retype(history, r, count);
-
+    if ((r.restore | r.revert).any()) rewritten = retype(history, r, count);
     // What replaces the words, taken before the word is handed to the history.
-    const bool replaces = r.to_keys || retypes;
-    if (replaces) rewritten += r.to_keys ? keys : shown;
+    rewritten += r.to_keys ? keys : shown;
 
-    if (word && key == U' ') {
+    if (space) {
         HistoryEntry& entry = history.push_back_for_overwrite();
         entry.spaces = 1;
         entry.engine.history.clear();
@@ -104,19 +142,16 @@ Output Engine::end_word(std::optional<char32_t> key) {
             entry.engine = literal_word(keys);
             if (r.from_context) entry.engine.before_restore = Box<Engine>(word_copy());
             entry.ambiguous.reset();
+            reset_word();
         } else {
-            hand_word_to(entry.engine);
             entry.ambiguous = r.ambiguous;
+            hand_word_to(entry.engine);
         }
-    } else if (!word && key == U' ') {
-        if (!history.empty()) ++history.back().spaces;
     } else {
         history.clear();
+        reset_word();
     }
-
-    reset_word();
     sentence = next_sentence;
-    if (!replaces) return Output::pass_through();
     return Output::replace_then_key(count, std::move(rewritten));
 }
 

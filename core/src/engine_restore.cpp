@@ -35,6 +35,26 @@ bool has_non_ascii(std::u32string_view s) {
     return std::any_of(s.begin(), s.end(), [](char32_t c) { return c >= 0x80; });
 }
 
+// The last test of restores_itself: whether a composition of the normalized `letters` with
+// `tone`, which `complete` says end a syllable or not, is not Vietnamese. A syllable stays; so
+// does a capital abbreviation with Đ ("HĐND"), which is none.
+bool not_vietnamese(std::span<const Letter> letters, bool complete, std::uint8_t tone,
+                    bool dictionary) {
+    const bool is_syllable = complete && (!dictionary || dict::contains(letters, tone));
+    return !is_syllable && !spell::is_caps_stroke_abbrev(letters, tone);
+}
+
+// restores_itself's test of the composition `c` where the facts of the word do not hold its
+// parse and codes (a word with a horned u). Apart, so that the common way makes no room for
+// normalized letters.
+[[gnu::noinline]] bool restores_uncoded(const composer::Composer& c, bool dictionary) {
+    const syllable::Syllable s = syllable::parse(c.letters);
+    if (!s.has_vowel()) return false;
+    letter::Letters room;
+    const std::span<const Letter> letters = syllable::normalized(c.letters, s, room);
+    return not_vietnamese(letters, spell::is_complete(letters, s, c.tone), c.tone, dictionary);
+}
+
 bool seed_is_empty(const Engine& e) {
     return e.seed_text.empty() && e.seed.letters.empty();
 }
@@ -105,18 +125,12 @@ bool Engine::restores_itself() const {
     const bool coded = facts_.known && facts_.coded && facts_.shown_size == shown.size() &&
                        facts_.keys_size == keys.size() &&
                        facts_.letters_size == current.letters.size();
-    const syllable::Syllable s = coded ? facts_.syllable : syllable::parse(e.current.letters);
+    if (!coded) return restores_uncoded(e.current, c.use_dictionary);
+    const syllable::Syllable& s = facts_.syllable;
     if (!s.has_vowel()) return false;
-    letter::Letters room;
-    const std::span<const Letter> letters =
-        coded ? std::span<const Letter>(current.letters)
-              : syllable::normalized(e.current.letters, s, room);
     const std::uint8_t tone = e.current.tone;
-    // A syllable stays; so does a capital abbreviation with Đ ("HĐND"), which is none.
-    const bool complete = coded ? spell::is_complete(s, facts_.codes, tone)
-                                : spell::is_complete(letters, s, tone);
-    const bool is_syllable = complete && (!c.use_dictionary || dict::contains(letters, tone));
-    return !is_syllable && !spell::is_caps_stroke_abbrev(letters, tone);
+    return not_vietnamese(current.letters, spell::is_complete(s, facts_.codes, tone), tone,
+                          c.use_dictionary);
 }
 
 bool Engine::keys_are_ambiguous() const {

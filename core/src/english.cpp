@@ -96,26 +96,36 @@ constexpr bool ascending(const std::array<Packed, N>& list) {
     return true;
 }
 
-constexpr std::size_t letter_index(char32_t c) {
-    return c - U'a';
+// The five low bits of a character: 1 to 26 for the letters a to z in either case. Other
+// characters share these values with letters, which only lets more words through to the search.
+constexpr std::size_t low_bits(char32_t c) {
+    return c & 31;
 }
 
-// A list of packed words, ascending, and the first two letters of its words by length: most
-// words of a Vietnamese line are told from every list word by their length and first two
-// letters, without a search.
+// A bit set per length and letter: for each, a bit per letter that goes with it, letters taken
+// by their low bits.
+using LetterPairs = std::array<std::array<std::uint32_t, 32>, MAX_PACKED + 1>;
+
+// A list of packed words, ascending, and the first two and last two letters of its words by
+// length: nearly every word of a Vietnamese line is told from every list word by its length,
+// first two and last two letters, without a search (the first two alone leave about one word in
+// five, as many Telex keys begin like an English word).
 template <std::size_t N>
 struct List {
     std::array<Packed, N> words;
-    // [length][first letter]: a bit per second letter a to z. Every list word has two letters
-    // or more.
-    std::array<std::array<std::uint32_t, 26>, MAX_PACKED + 1> starts;
+    // [length][first letter]: a bit per second letter. Every list word has two letters or more.
+    LetterPairs starts;
+    // [length][last letter]: a bit per letter before it.
+    LetterPairs ends;
 };
 
 template <std::size_t N>
 constexpr List<N> list_of(const std::string_view (&words)[N]) {
-    List<N> out{packed(words), {}};
+    List<N> out{packed(words), {}, {}};
     for (const std::string_view w : words) {
-        out.starts[w.size()][letter_index(w[0])] |= 1u << letter_index(w[1]);
+        const std::size_t n = w.size();
+        out.starts[n][low_bits(w[0])] |= 1u << low_bits(w[1]);
+        out.ends[n][low_bits(w[n - 1])] |= 1u << low_bits(w[n - 2]);
     }
     return out;
 }
@@ -138,11 +148,10 @@ static_assert(ascending(DOUBLE_LETTER_LIST.words) && ascending(AMBIGUOUS_LIST.wo
 // branch: the words of a line give the processor nothing to predict.
 template <std::size_t N>
 bool listed(const List<N>& list, std::u32string_view word) {
-    if (word.size() < 2 || word.size() > MAX_PACKED) return false;
-    // Below 26 for letters only (see pack).
-    const std::size_t first = letter_index(word[0] | 0x20);
-    const std::size_t second = letter_index(word[1] | 0x20);
-    if (first >= 26 || second >= 26 || ((list.starts[word.size()][first] >> second) & 1) == 0) {
+    const std::size_t n = word.size();
+    if (n < 2 || n > MAX_PACKED) return false;
+    if (((list.starts[n][low_bits(word[0])] >> low_bits(word[1])) & 1) == 0 ||
+        ((list.ends[n][low_bits(word[n - 1])] >> low_bits(word[n - 2])) & 1) == 0) {
         return false;
     }
     const Packed p = pack(word);

@@ -394,6 +394,44 @@ TEST(EngineSimulate, EveryMethod) {
     EXPECT_EQ(sim(method(Method::Vni), "vie65t \b1"), "viết");
 }
 
+// A word ends in the room of the word the line drops, and the engine goes on in the room of
+// that word's texts: nothing of the dropped word may stay in either.
+TEST(EngineOutput, AWordHandedToTheLineKeepsNothingOfTheWordItReplaces) {
+    Engine e;
+    e.resume(U"việt");  // a word with a seed
+    type(e, "s ");
+    ASSERT_FALSE(e.history.back().engine.seed_text.empty());
+    for (int i = 0; i < 15; ++i) type(e, "vieetjq ");  // words that keep an undo snapshot
+    ASSERT_TRUE(e.history.back().engine.snapshot);
+    e.history.back().engine.before_restore =
+        lurvin_core::engine::Box<Engine>(e.history.back().engine.literal_word(U"x"));
+    for (int i = 0; i < 16; ++i) type(e, "hai ");
+
+    Engine hai;
+    type(hai, "hai");
+    ASSERT_EQ(e.history.size(), Engine::kMaxHistory);
+    for (const auto& h : e.history) {
+        const Engine& w = h.engine;
+        EXPECT_TRUE(w.seed_text.empty() && w.seed == hai.seed);
+        EXPECT_EQ(w.keys, hai.keys);
+        EXPECT_EQ(w.shown, hai.shown);
+        EXPECT_EQ(w.current, hai.current);
+        EXPECT_EQ(w.undo_at, hai.undo_at);
+        EXPECT_FALSE(w.snapshot);
+        EXPECT_FALSE(w.before_restore);
+        EXPECT_TRUE(w.history.empty());
+    }
+    EXPECT_TRUE(e.is_empty());
+    EXPECT_TRUE(e.keys.empty() && e.seed_text.empty());
+    EXPECT_TRUE(e.seed == lurvin_core::composer::Composer{});
+    EXPECT_TRUE(e.current == lurvin_core::composer::Composer{});
+    EXPECT_FALSE(e.snapshot || e.before_restore || e.undo_at);
+    // Walking back takes the newest word out whole.
+    EXPECT_EQ(e.process(Key::backspace()), kPass);
+    EXPECT_EQ(to_utf8(e.shown), "hai");
+    EXPECT_EQ(e.process(ch('f')), replace(2, "ài"));
+}
+
 TEST(EngineCopy, DeepCopySharesOnlyTheExpansionList) {
     Config c;
     c.macros.insert(U"vn", U"Việt Nam");

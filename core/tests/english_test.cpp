@@ -67,6 +67,11 @@ TEST(EnglishLists, Membership) {
         {U"", false, false, false},      {U"thí", false, false, false},
         {U"thisé", false, false, false}, {U"a", false, false, false},
         {U"zzzz", false, false, false},  {U"the", false, false, false},
+        // Characters that share their low bits with letters: "ų" and "3" with "s", "4" with
+        // "t", "@" with none.
+        {U"thių", false, false, false},  {U"thi3", false, false, false},
+        {U"4his", false, false, false},  {U"pa3s", false, false, false},
+        {U"th@s", false, false, false},  {U"tHiS", true, true, false},
     };
     for (const Case& c : cases) {
         const std::string name = lurvin_core::text::to_utf8(c.word);

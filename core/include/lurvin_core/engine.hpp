@@ -158,6 +158,7 @@ public:
 private:
     std::size_t slot(std::size_t i) const;
     void pop_front();  // of a full list only: the ring turns
+    [[gnu::noinline]] void grow();  // one more slot, for a list that never held more
 
     std::vector<HistoryEntry> slots_;  // grows to Capacity at most, then turns as a ring
     std::size_t head_ = 0;             // slot of the oldest entry; 0 until the ring is full
@@ -272,13 +273,18 @@ private:
     void reset_word();  // reset, keeping the history
     void become_literal(std::u32string_view text);  // keeps the history
     void copy_word_to(Engine& e) const;  // word_copy into an existing engine (history kept)
-    // copy_word_to for the word being committed, which is cleared next: its texts and boxes
-    // change places with e's old ones instead of being copied (a box would be copied whole),
-    // and this engine is left with those, to be cleared keeping their room.
+    // copy_word_to for the word being committed, leaving this engine's word empty as
+    // reset_word does: its texts change places with e's old ones, which this engine keeps
+    // cleared for the next word, and its boxes move instead of being copied (a box would be
+    // copied whole). The letter lists are copied, each keeping its own room.
     void hand_word_to(Engine& e);
-    // What copy_word_to and hand_word_to both copy: every field of the word but its texts and
-    // boxes.
+    // What copy_word_to copies besides the texts and boxes: every other field of the word.
     void copy_word_values_to(Engine& e) const;
+    void learn_empty_word();  // the facts of an empty word
+    // end_word where the word is replaced by its text expansion or a deferred w, if it is.
+    std::optional<Output> end_word_replaced(std::uint8_t next_sentence);
+    // end_word where the English restoration `r` rewrites the word or earlier ones.
+    Output end_word_restored(const Restoration& r, bool space, std::uint8_t next_sentence);
     void rebuild_into(Text& text);  // rebuild() into a buffer of the caller
     // Takes in the judgement of `current` as the word shows `text`.
     void settle(const Judgement& judgement, const std::optional<std::size_t>& undo,
@@ -396,13 +402,19 @@ void HistoryList<Capacity>::pop_front() {
     --size_;
 }
 
+// Apart from push_back_for_overwrite, which ends nearly every word and so is kept small.
+template <std::size_t Capacity>
+void HistoryList<Capacity>::grow() {
+    slots_.emplace_back();
+}
+
 template <std::size_t Capacity>
 HistoryEntry& HistoryList<Capacity>::push_back_for_overwrite() {
     if (size_ == Capacity) {
         pop_front();
     } else if (size_ == slots_.size()) {
         // Only a list that never held more grows, so the ring has not turned yet (head_ is 0).
-        slots_.emplace_back();
+        grow();
     }
     ++size_;
     return back();
