@@ -597,7 +597,7 @@ Output Engine::backspace() {
 // Flattened: the shortcuts it takes, which serve nearly every key, are one function with it;
 // the full way stays out of line.
 [[gnu::flatten]] Output Engine::char_key(char32_t c) {
-    before_restore.reset();  // the word is edited: see backspace
+    if (before_restore) before_restore.reset();  // the word is edited: see backspace
     const std::uint8_t was_sentence = sentence;
     const bool was_verbatim = verbatim_next;
     sentence = 0;
