@@ -703,7 +703,6 @@ void Engine::learn_shown(std::u32string_view text) {
         is_concat(text, seed_text, std::u32string_view(keys).substr(0, keys.size() - 1));
     facts_.shown_size = text.size();
     facts_.keys_size = keys.size();
-    facts_.letters_size = current.letters.size();
     facts_.coded = false;
 }
 
@@ -732,9 +731,7 @@ bool normalization_reaches_back(const letter::Letters& l) {
     const ShownFacts& f = facts_;
     const letter::Letters& l = current.letters;
     const std::size_t n = l.size();  // with the new letter
-    if (f.shown_size != shown.size() || f.keys_size != before || f.letters_size + 1 != n) {
-        return false;
-    }
+    if (f.shown_size != shown.size() || f.keys_size != before) return false;
     // Without a tone every letter renders on its own; with one, its place may move.
     if (current.tone != 0) return false;
     const bool judged = config.spell_check && !current.literal && !current.mark_undone;
@@ -783,7 +780,6 @@ bool normalization_reaches_back(const letter::Letters& l) {
     facts_.shown_is_typed_but_last = text_is_typed_before;
     facts_.shown_size = shown.size();
     facts_.keys_size = keys.size();
-    facts_.letters_size = n;
     facts_.coded = judged;
     facts_.syllable = s;
     facts_.codes = codes;
@@ -893,7 +889,7 @@ bool Engine::mark_horned_plainly(std::size_t from, const std::optional<std::size
 }
 
 bool Engine::rewrites_in_place(char32_t k, std::size_t before) const {
-    if (!facts_hold(before, current.letters.size()) || current.literal) return false;
+    if (!facts_hold(before) || current.literal) return false;
     // The doubled-key rule acts only on a word shown otherwise than typed.
     return before == 0 || facts_.shown_is_typed || !same_key(keys[before - 1], k);
 }
@@ -905,9 +901,8 @@ void Engine::answer_from(std::size_t from, const std::optional<std::size_t>& und
     undo_at = undo;
 }
 
-bool Engine::facts_hold(std::size_t before, std::size_t letters) const {
-    return facts_.shown_size == shown.size() && facts_.keys_size == before &&
-           facts_.letters_size == letters;
+bool Engine::facts_hold(std::size_t before) const {
+    return facts_.shown_size == shown.size() && facts_.keys_size == before;
 }
 
 void Engine::relearn_typed(bool shows_tone_or_mark) {

@@ -240,14 +240,14 @@ private:
     // pasted identifier) this keeps the cost of a key the same at any length. Learnt at the end
     // of a key that took the full way (and of an empty word), kept up by those shortcuts, and
     // forgotten by any other change of the word; the sizes it was learnt at guard against a
-    // change that forgot to.
+    // change that forgot to. The word shows one character a letter, so the size of `shown`
+    // also stands for the number of letters.
     struct ShownFacts {
         bool known = false;  // `shown` is what `current` renders to, and the fields below hold
         bool shown_is_typed = false;            // shown == seed_text + keys
         bool shown_is_typed_but_last = false;   // shown == seed_text + keys but the last key
         std::size_t shown_size = 0;
         std::size_t keys_size = 0;
-        std::size_t letters_size = 0;
         // While the spelling is judged: the parse of the letters and their codes, so that a
         // letter added to them is judged without reading the others again. Only a word without
         // a horned u, which normalization leaves as it is, is coded.
@@ -317,8 +317,8 @@ private:
     // The answer of a key that rewrote the word shown in place from `from` on.
     void answer_from(std::size_t from, const std::optional<std::size_t>& undo, Output& out);
     // Whether the facts were learnt of the word as it stands, the key just applied having come
-    // after `before` keys and left `letters` letters that the facts knew.
-    bool facts_hold(std::size_t before, std::size_t letters) const;
+    // after `before` keys and left the letters as many as they were.
+    bool facts_hold(std::size_t before) const;
     // After a key that rewrote letters of the word shown in place, which still renders the
     // composition: whether the word shown is its raw keys.
     void relearn_typed(bool shows_tone_or_mark);
