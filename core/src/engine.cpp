@@ -629,12 +629,11 @@ Output Engine::backspace() {
             if (shown.back() == c) return Output::pass_through();
             return Output::replace(0, std::u32string(1, shown.back()));
         }
+        std::size_t from = applied.marked;
         if (change == composer::Change::Tone) {
-            Output out;
-            if (change_tone_plainly(k, was_tone, before, undo, out)) return out;
+            if (change_tone_plainly(k, was_tone, before, from)) return answer_from(from, undo);
         } else if (change == composer::Change::Marks) {
-            Output out;
-            if (mark_plainly(k, applied.marked, before, undo, out)) return out;
+            if (mark_plainly(k, before, from)) return answer_from(from, undo);
         }
     }
     return full_way(c, k, before, was_literal, undo);
@@ -787,7 +786,7 @@ bool normalization_reaches_back(const letter::Letters& l) {
 }
 
 bool Engine::change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t before,
-                                 const std::optional<std::size_t>& undo, Output& out) {
+                                 std::size_t& from) {
     if (!rewrites_in_place(k, before)) return false;
     const ShownFacts& f = facts_;
     const letter::Letters& l = current.letters;
@@ -815,21 +814,20 @@ bool Engine::change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t 
     const std::size_t now_at = syllable::tone_position(letters, s, current.tone, config.tone_style);
     if (was_at < n) shown[was_at] = letters[was_at].render(0);
     if (now_at < n) shown[now_at] = letters[now_at].render(current.tone);
-    answer_from(std::min(was_at, now_at), undo, out);
+    from = std::min(was_at, now_at);
     // The letters, and so their parse and codes, are as they were.
     relearn_typed(current.tone != 0);
     return true;
 }
 
-bool Engine::mark_plainly(char32_t k, std::size_t from, std::size_t before,
-                          const std::optional<std::size_t>& undo, Output& out) {
+bool Engine::mark_plainly(char32_t k, std::size_t before, std::size_t& from) {
     if (!rewrites_in_place(k, before)) return false;
     const ShownFacts& f = facts_;
     const letter::Letters& l = current.letters;
     const std::size_t n = l.size();
     // With a tone its vowel may move.
     if (n > spell::CODED_LETTERS || current.tone != 0) return false;
-    if (syllable::may_normalize(l)) return mark_horned_plainly(from, undo, out);
+    if (syllable::may_normalize(l)) return mark_horned_plainly(from);
     // Marks other than the horn of a u leave the parse as it was.
     const syllable::Syllable s = f.coded ? f.syllable : syllable::parse(l);
     spell::LetterCodes codes = 0;
@@ -853,7 +851,6 @@ bool Engine::mark_plainly(char32_t k, std::size_t from, std::size_t before,
     // Without a tone every letter renders on its own: the word shown changes from the first
     // marked letter, which now shows its mark.
     for (std::size_t i = from; i < n; ++i) shown[i] = l[i].render(0);
-    answer_from(from, undo, out);
     facts_.coded = judged;
     facts_.syllable = s;
     facts_.codes = codes;
@@ -861,8 +858,7 @@ bool Engine::mark_plainly(char32_t k, std::size_t from, std::size_t before,
     return true;
 }
 
-bool Engine::mark_horned_plainly(std::size_t from, const std::optional<std::size_t>& undo,
-                                 Output& out) {
+bool Engine::mark_horned_plainly(std::size_t& from) {
     const letter::Letters& l = current.letters;
     const std::size_t n = l.size();
     // The horn of a u may change the parse ("qu" is an initial, "qư" is not), and normalization
@@ -882,7 +878,7 @@ bool Engine::mark_horned_plainly(std::size_t from, const std::optional<std::size
     std::size_t first = std::min(from, static_cast<std::size_t>(s.vowel_begin));
     while (first < n && shown[first] == letters[first].render(0)) ++first;
     for (std::size_t i = first; i < n; ++i) shown[i] = letters[i].render(0);
-    answer_from(first, undo, out);
+    from = first;
     facts_.coded = false;  // a word with a horned u is judged as normalized
     relearn_typed(true);
     return true;
@@ -894,11 +890,13 @@ bool Engine::rewrites_in_place(char32_t k, std::size_t before) const {
     return before == 0 || facts_.shown_is_typed || !same_key(keys[before - 1], k);
 }
 
-void Engine::answer_from(std::size_t from, const std::optional<std::size_t>& undo, Output& out) {
+Output Engine::answer_from(std::size_t from, const std::optional<std::size_t>& undo) {
+    Output out;
     out.kind = Output::Kind::Replace;
     out.backspaces = shown.size() - from;
     set_insert(out, std::u32string_view(shown).substr(from));
     undo_at = undo;
+    return out;
 }
 
 bool Engine::facts_hold(std::size_t before) const {

@@ -297,25 +297,25 @@ private:
     // changed nothing, where the full way must be taken.
     bool add_letter_plainly(char32_t k, std::size_t before,
                             const std::optional<std::size_t>& undo);
-    // A key that only changed the tone from `was_tone`: shows the word with its new tone, `out`
-    // being the edit, when the composition stays shown, and keeps the facts up; false, having
-    // changed nothing, where the full way must be taken.
+    // A key that only changed the tone from `was_tone`: shows the word with its new tone, which
+    // differs from the word shown before from `from` on, when the composition stays shown, and
+    // keeps the facts up; false, having changed nothing, where the full way must be taken.
     bool change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t before,
-                             const std::optional<std::size_t>& undo, Output& out);
+                             std::size_t& from);
     // A key that only gave letters marks they show, the first at `from`: shows the word with
-    // them, `out` being the edit, when the composition stays shown, and keeps the facts up;
-    // false, having changed nothing, where the full way must be taken.
-    bool mark_plainly(char32_t k, std::size_t from, std::size_t before,
-                      const std::optional<std::size_t>& undo, Output& out);
+    // them, which differs from the word shown before from `from` on, when the composition stays
+    // shown, and keeps the facts up; false, having changed nothing, where the full way must be
+    // taken.
+    bool mark_plainly(char32_t k, std::size_t before, std::size_t& from);
     // mark_plainly for a word with a horned u, whose letters are shown normalized.
-    bool mark_horned_plainly(std::size_t from, const std::optional<std::size_t>& undo,
-                             Output& out);
+    bool mark_horned_plainly(std::size_t& from);
     // Whether a key just applied, typed as `k` after `before` keys, may rewrite letters of the
     // word shown in place: the facts hold, and neither the word is literal nor may the
     // doubled-key rule act.
     bool rewrites_in_place(char32_t k, std::size_t before) const;
-    // The answer of a key that rewrote the word shown in place from `from` on.
-    void answer_from(std::size_t from, const std::optional<std::size_t>& undo, Output& out);
+    // The answer of a key that rewrote the word shown in place from `from` on. Returned whole,
+    // so that it is built in the place of char_key's answer.
+    Output answer_from(std::size_t from, const std::optional<std::size_t>& undo);
     // Whether the facts were learnt of the word as it stands, the key just applied having come
     // after `before` keys and left the letters as many as they were.
     bool facts_hold(std::size_t before) const;
