@@ -9,10 +9,6 @@ namespace lurvin_core::engine {
 
 namespace {
 
-bool is_legacy(charset::Charset cs) {
-    return cs == charset::Charset::Tcvn3 || cs == charset::Charset::Vni;
-}
-
 std::u32string_view view(const Text& t) { return {t.data(), t.size()}; }
 
 // The length of the common beginning of two texts; inline, for the few characters of a
@@ -65,13 +61,6 @@ void to_legacy(Output& out, std::u32string_view old, Key key, charset::Charset c
 }
 
 }  // namespace
-
-// The engine works in Unicode; in the legacy charsets only its answers are translated, so that
-// counts match the bytes on screen (one Unicode letter may be two VNI characters).
-Output Engine::process(Key key) {
-    if (!is_legacy(config.charset)) return process_unicode(key);
-    return process_legacy(key);
-}
 
 // Out of line, so that a key in Unicode does not pay for the room of the word kept here.
 [[gnu::noinline]] Output Engine::process_legacy(Key key) {

@@ -351,7 +351,16 @@ struct Restoration {
     std::optional<bool> ambiguous;             // keys_are_ambiguous() of the word, if asked
 };
 
-// Inline, so that a letter, which nearly every key is, goes straight to its way.
+// Inline, so that a letter, which nearly every key is, goes from the caller straight to its way.
+// The engine works in Unicode; in the legacy charsets only its answers are translated, so that
+// counts match the bytes on screen (one Unicode letter may be two VNI characters).
+inline Output Engine::process(Key key) {
+    if (config.charset == charset::Charset::Tcvn3 || config.charset == charset::Charset::Vni) {
+        return process_legacy(key);
+    }
+    return process_unicode(key);
+}
+
 inline Output Engine::process_unicode(Key key) {
     if (key.is_ascii_letter()) return char_key(key.ch());
     return process_other_key(key);
