@@ -809,9 +809,9 @@ bool Engine::change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t 
     // Normalization does not look at the tone, so the letters render as before but for the
     // vowels that carried the old tone and carry the new one. The first of them is where the
     // word shown changes, as a vowel looks different in every tone.
-    const std::size_t was_at =  // no tone is on no letter
-        was_tone == 0 ? n : syllable::tone_position(letters, s, was_tone, config.tone_style);
-    const std::size_t now_at = syllable::tone_position(letters, s, current.tone, config.tone_style);
+    const std::size_t was_at = syllable::tone_position_at(letters, s, was_tone, config.tone_style);
+    const std::size_t now_at =
+        syllable::tone_position_at(letters, s, current.tone, config.tone_style);
     if (was_at < n) shown[was_at] = letters[was_at].render(0);
     if (now_at < n) shown[now_at] = letters[now_at].render(current.tone);
     from = std::min(was_at, now_at);

@@ -96,6 +96,14 @@ inline std::span<const Letter> normalized(std::span<const Letter> letters, const
 void normalize(std::span<Letter> letters, const Syllable& s);
 std::size_t tone_position(std::span<const Letter> letters, const Syllable& s, std::uint8_t tone,
                           config::ToneStyle style);
+// The same where the nucleus is one vowel or none, which needs no look at the letters: inline,
+// as a tone key asks it; the rest out of line.
+inline std::size_t tone_position_at(std::span<const Letter> letters, const Syllable& s,
+                                    std::uint8_t tone, config::ToneStyle style) {
+    if (tone == 0 || !s.has_vowel()) return s.len;
+    if (s.nucleus_size() == 1) return s.vowel_begin;
+    return tone_position(letters, s, tone, style);
+}
 void render_into(std::span<const Letter> letters, const Syllable& s, std::uint8_t tone,
                  config::ToneStyle style, std::span<char32_t> out);
 
