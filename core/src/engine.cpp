@@ -354,6 +354,7 @@ void Engine::become_literal(std::u32string_view text) {
     seed_text.assign(text);
     current = seed;
     shown.assign(text);
+    facts_.known = false;  // learnt of the empty word
 }
 
 Output Engine::emit(std::u32string_view text, std::optional<char32_t> key) {
@@ -463,6 +464,7 @@ void Engine::resume(std::u32string_view text) {
     reparse_seed();
     current = seed;
     shown.assign(text);
+    facts_.known = false;  // learnt of the empty word
 }
 
 Output Engine::process_other_key(Key key) {
@@ -700,7 +702,6 @@ void Engine::learn_shown(std::u32string_view text) {
     facts_.shown_is_typed_but_last =
         !keys.empty() &&
         is_concat(text, seed_text, std::u32string_view(keys).substr(0, keys.size() - 1));
-    facts_.shown_size = text.size();
     facts_.keys_size = keys.size();
     facts_.coded = false;
 }
@@ -730,7 +731,7 @@ bool normalization_reaches_back(const letter::Letters& l) {
     const ShownFacts& f = facts_;
     const letter::Letters& l = current.letters;
     const std::size_t n = l.size();  // with the new letter
-    if (f.shown_size != shown.size() || f.keys_size != before) return false;
+    if (f.keys_size != before) return false;
     // Without a tone every letter renders on its own; with one, its place may move.
     if (current.tone != 0) return false;
     const bool judged = config.spell_check && !current.literal && !current.mark_undone;
@@ -777,7 +778,6 @@ bool normalization_reaches_back(const letter::Letters& l) {
     shown.push_back(r);
     facts_.shown_is_typed = f.shown_is_typed && r == k;
     facts_.shown_is_typed_but_last = text_is_typed_before;
-    facts_.shown_size = shown.size();
     facts_.keys_size = keys.size();
     facts_.coded = judged;
     facts_.syllable = s;
@@ -900,7 +900,7 @@ Output Engine::answer_from(std::size_t from, const std::optional<std::size_t>& u
 }
 
 bool Engine::facts_hold(std::size_t before) const {
-    return facts_.shown_size == shown.size() && facts_.keys_size == before;
+    return facts_.keys_size == before && shown.size() == current.letters.size();
 }
 
 void Engine::relearn_typed(bool shows_tone_or_mark) {

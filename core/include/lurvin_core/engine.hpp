@@ -239,14 +239,12 @@ private:
     // word again: in prose most keys are such keys, and in a long word (a key held down, a
     // pasted identifier) this keeps the cost of a key the same at any length. Learnt at the end
     // of a key that took the full way (and of an empty word), kept up by those shortcuts, and
-    // forgotten by any other change of the word; the sizes it was learnt at guard against a
-    // change that forgot to. The word shows one character a letter, so the size of `shown`
-    // also stands for the number of letters.
+    // forgotten by any other change of the word; the number of keys it was learnt at guards
+    // against a key that forgot to.
     struct ShownFacts {
         bool known = false;  // `shown` is what `current` renders to, and the fields below hold
         bool shown_is_typed = false;            // shown == seed_text + keys
         bool shown_is_typed_but_last = false;   // shown == seed_text + keys but the last key
-        std::size_t shown_size = 0;
         std::size_t keys_size = 0;
         // While the spelling is judged: the parse of the letters and their codes, so that a
         // letter added to them is judged without reading the others again. Only a word without
@@ -317,7 +315,8 @@ private:
     // so that it is built in the place of char_key's answer.
     Output answer_from(std::size_t from, const std::optional<std::size_t>& undo);
     // Whether the facts were learnt of the word as it stands, the key just applied having come
-    // after `before` keys and left the letters as many as they were.
+    // after `before` keys and left the letters as many as they were, each shown as one
+    // character.
     bool facts_hold(std::size_t before) const;
     // After a key that rewrote letters of the word shown in place, which still renders the
     // composition: whether the word shown is its raw keys.
