@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
+#include "lurvin_core/inline_vector.hpp"
 #include "lurvin_core/letter.hpp"
 #include "lurvin_core/unicode.hpp"
 
@@ -105,6 +107,139 @@ static_assert(rows_fit(), "every row within the range, listed once");
     if (c < kFirstTabled || c >= kPastTabled) return {};
     const std::uint8_t row = kRowOf[c - kFirstTabled];
     return row == 0 ? std::u32string_view() : cell(kRows[row - 1], cs);
+}
+
+// The TCVN3 and VNI Windows codes of the letters of the table, one or two bytes packed low byte
+// first, by kRowOf's number of the letter (0, for no letter, holds 0): a letter typed is
+// converted with two look-ups and no search. A TCVN3 capital without a code of its own holds
+// the code of its lower case, which encode would look up next.
+using PackedCodes = std::array<std::uint16_t, std::size(kRows) + 1>;
+
+// The lower case of a capital of the table: a Latin-1 capital lies 0x20 before it, the others
+// just before it (the tests hold this to unicode::to_lower).
+constexpr char32_t lower_of_capital(char32_t c) {
+    return c < 0x100 ? c + 0x20 : c + 1;
+}
+
+constexpr std::u32string_view code_or_lower(std::size_t row, Charset cs) {
+    const std::u32string_view code = cell(kRows[row], cs);
+    if (!code.empty()) return code;
+    const char32_t lower = lower_of_capital(kRows[row].unicode);
+    if (lower < kFirstTabled || lower >= kPastTabled || kRowOf[lower - kFirstTabled] == 0)
+        return {};
+    return cell(kRows[kRowOf[lower - kFirstTabled] - 1], cs);
+}
+
+constexpr PackedCodes pack_codes(Charset cs) {
+    PackedCodes out{};
+    for (std::size_t i = 0; i < std::size(kRows); ++i) {
+        const std::u32string_view code = code_or_lower(i, cs);
+        out[i + 1] =
+            static_cast<std::uint16_t>(code.size() == 1 ? code[0] : code[0] | code[1] << 8);
+    }
+    return out;
+}
+
+// Every letter has a code that packs: one or two bytes, none of them 0.
+constexpr bool codes_pack(Charset cs) {
+    for (std::size_t i = 0; i < std::size(kRows); ++i) {
+        const std::u32string_view code = code_or_lower(i, cs);
+        if (code.empty() || code.size() > 2) return false;
+        for (char32_t b : code) {
+            if (b == 0 || b > 0xFF) return false;
+        }
+    }
+    return true;
+}
+static_assert(codes_pack(Charset::Tcvn3) && codes_pack(Charset::Vni));
+
+constexpr PackedCodes kTcvn3Codes = pack_codes(Charset::Tcvn3);
+constexpr PackedCodes kVniCodes = pack_codes(Charset::Vni);
+
+const PackedCodes& codes_of(Charset cs) {
+    return cs == Charset::Vni ? kVniCodes : kTcvn3Codes;
+}
+
+// The packed code of a character below the table's letters, which is its own byte, or of a
+// letter of the table; 0 for any other character.
+[[gnu::always_inline]] inline std::uint16_t packed_code(char32_t c, const PackedCodes& codes) {
+    if (c < kFirstTabled) return static_cast<std::uint16_t>(c);
+    return c < kPastTabled ? codes[kRowOf[c - kFirstTabled]] : 0;
+}
+
+// The bytes of one character in TCVN3 or VNI Windows: `second` is 0 where there is one.
+struct LegacyCode {
+    char32_t first;
+    char32_t second;
+};
+
+constexpr LegacyCode unpack(std::uint16_t code) {
+    return {static_cast<char32_t>(code & 0xFF), static_cast<char32_t>(code >> 8)};
+}
+
+// A character that packed_code does not code: the code of its lower case where that is a
+// letter of the table, else the character itself. No Vietnamese letter comes here.
+[[gnu::noinline]] LegacyCode other_code(char32_t c, Charset cs) {
+    const std::u32string_view code = lookup(unicode::to_lower(c), cs);
+    if (code.empty()) return {c, 0};
+    return {code[0], code.size() > 1 ? code[1] : 0};
+}
+
+LegacyCode code_of(char32_t c, const PackedCodes& codes, Charset cs) {
+    const std::uint16_t code = packed_code(c, codes);
+    return code != 0 ? unpack(code) : other_code(c, cs);
+}
+
+template <class Out>
+void encode_packed(std::u32string_view text, Charset cs, Out& out) {
+    const PackedCodes& codes = codes_of(cs);
+    for (char32_t c : text) {
+        const LegacyCode code = code_of(c, codes, cs);
+        out.push_back(code.first);
+        if (code.second != 0) out.push_back(code.second);
+    }
+}
+
+// The length of the common beginning of two texts.
+[[gnu::always_inline]] inline std::size_t same_start(std::u32string_view a, std::u32string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
+// restate_edit in TCVN3, which has one byte for every character: letters of the table by their
+// packed code, which is all that typing gives, and others as encode codes them.
+std::size_t restate_in_tcvn3(std::u32string_view old_end, std::u32string& insert) {
+    const auto code = [](char32_t c) -> char32_t {
+        const std::uint16_t packed = packed_code(c, kTcvn3Codes);
+        return packed != 0 ? packed : other_code(c, Charset::Tcvn3).first;
+    };
+    // The characters the two ends begin with are the same bytes in both, as are some others
+    // (a capital without a code of its own and its lower case): those stay on screen.
+    const std::size_t n = std::min(old_end.size(), insert.size());
+    std::size_t same = same_start(old_end, insert);
+    while (same < n && code(old_end[same]) == code(insert[same])) ++same;
+    if (same != 0) insert.erase(0, same);
+    for (char32_t& c : insert) c = code(c);
+    return old_end.size() - same;
+}
+
+// restate_edit in VNI Windows, where a letter may have two bytes.
+std::size_t restate_in_vni(std::u32string_view old_end, std::u32string& insert) {
+    // The characters the two ends begin with are the same bytes in both: only what follows
+    // them is converted, into room that holds a word's end inside itself.
+    const std::size_t same_chars = same_start(old_end, insert);
+    InlineVector<char32_t, 32> old_bytes;
+    InlineVector<char32_t, 32> new_bytes;
+    encode_packed(old_end.substr(same_chars), Charset::Vni, old_bytes);
+    encode_packed(std::u32string_view(insert).substr(same_chars), Charset::Vni, new_bytes);
+    // Bytes of the old end that the new one begins with (a base letter that gains a tone) stay
+    // on screen too.
+    const std::size_t same = same_start({old_bytes.data(), old_bytes.size()},
+                                        {new_bytes.data(), new_bytes.size()});
+    insert.assign(new_bytes.data() + same, new_bytes.size() - same);
+    return old_bytes.size() - same;
 }
 
 template <class Out>
@@ -237,6 +372,8 @@ void encode_to(std::u32string_view text, Charset cs, Out& out) {
             break;
         case Charset::Tcvn3:
         case Charset::Vni:
+            encode_packed(text, cs, out);
+            break;
         case Charset::Cp1258:
             encode_table(text, cs, out);
             break;
@@ -252,7 +389,9 @@ std::u32string encode(std::u32string_view text, Charset cs) {
     return out;
 }
 
-void encode_append(std::u32string_view text, Charset cs, Buffer& out) { encode_to(text, cs, out); }
+std::size_t restate_edit(std::u32string_view old_end, std::u32string& insert, Charset cs) {
+    return cs == Charset::Vni ? restate_in_vni(old_end, insert) : restate_in_tcvn3(old_end, insert);
+}
 
 std::u32string decode_legacy(std::u32string_view text, Charset cs) {
     std::u32string out;
