@@ -155,6 +155,8 @@ static_assert(codes_pack(Charset::Tcvn3) && codes_pack(Charset::Vni));
 
 constexpr PackedCodes kTcvn3Codes = pack_codes(Charset::Tcvn3);
 constexpr PackedCodes kVniCodes = pack_codes(Charset::Vni);
+static_assert(std::ranges::all_of(kTcvn3Codes, [](std::uint16_t code) { return code <= 0xFF; }),
+              "TCVN3 has one byte for every letter");
 
 const PackedCodes& codes_of(Charset cs) {
     return cs == Charset::Vni ? kVniCodes : kTcvn3Codes;
@@ -208,38 +210,53 @@ void encode_packed(std::u32string_view text, Charset cs, Out& out) {
     return i;
 }
 
-// restate_edit in TCVN3, which has one byte for every character: letters of the table by their
-// packed code, which is all that typing gives, and others as encode codes them.
-std::size_t restate_in_tcvn3(std::u32string_view old_end, std::u32string& insert) {
-    const auto code = [](char32_t c) -> char32_t {
-        const std::uint16_t packed = packed_code(c, kTcvn3Codes);
-        return packed != 0 ? packed : other_code(c, Charset::Tcvn3).first;
-    };
-    // The characters the two ends begin with are the same bytes in both, as are some others
-    // (a capital without a code of its own and its lower case): those stay on screen.
-    const std::size_t n = std::min(old_end.size(), insert.size());
-    std::size_t same = same_start(old_end, insert);
-    while (same < n && code(old_end[same]) == code(insert[same])) ++same;
-    if (same != 0) insert.erase(0, same);
-    for (char32_t& c : insert) c = code(c);
-    return old_end.size() - same;
-}
-
-// restate_edit in VNI Windows, where a letter may have two bytes.
-std::size_t restate_in_vni(std::u32string_view old_end, std::u32string& insert) {
+// restate_edit for any characters, in either charset.
+[[gnu::noinline]] std::size_t restate_any(std::u32string_view old_end, std::u32string& insert,
+                                          Charset cs) {
     // The characters the two ends begin with are the same bytes in both: only what follows
     // them is converted, into room that holds a word's end inside itself.
     const std::size_t same_chars = same_start(old_end, insert);
     InlineVector<char32_t, 32> old_bytes;
     InlineVector<char32_t, 32> new_bytes;
-    encode_packed(old_end.substr(same_chars), Charset::Vni, old_bytes);
-    encode_packed(std::u32string_view(insert).substr(same_chars), Charset::Vni, new_bytes);
-    // Bytes of the old end that the new one begins with (a base letter that gains a tone) stay
-    // on screen too.
+    encode_packed(old_end.substr(same_chars), cs, old_bytes);
+    encode_packed(std::u32string_view(insert).substr(same_chars), cs, new_bytes);
+    // Bytes of the old end that the new one begins with stay on screen too: in VNI Windows, a
+    // base letter that gains a tone; in TCVN3, a capital without a code of its own that turns
+    // into its lower case.
     const std::size_t same = same_start({old_bytes.data(), old_bytes.size()},
                                         {new_bytes.data(), new_bytes.size()});
     insert.assign(new_bytes.data() + same, new_bytes.size() - same);
     return old_bytes.size() - same;
+}
+
+// The TCVN3 bytes of the characters of `insert` from `from` on, in their place; returns
+// `backspaces`. TCVN3 has one byte for every character.
+[[gnu::noinline]] std::size_t code_rest_in_tcvn3(std::u32string& insert, std::size_t from,
+                                                 std::size_t backspaces) {
+    for (std::size_t i = from; i < insert.size(); ++i) {
+        insert[i] = code_of(insert[i], kTcvn3Codes, Charset::Tcvn3).first;
+    }
+    return backspaces;
+}
+
+// restate_edit in TCVN3, which has one byte for every character, for the edits that typing
+// gives: a first character changed into one of another code (so that nothing stays on screen),
+// letters of the table after it. Any other edit is left to the functions above, so that this
+// one calls nothing on the way.
+std::size_t restate_in_tcvn3(std::u32string_view old_end, std::u32string& insert) {
+    if (!old_end.empty() && !insert.empty()) {
+        const std::uint16_t old_code = packed_code(old_end[0], kTcvn3Codes);
+        const std::uint16_t new_code = packed_code(insert[0], kTcvn3Codes);
+        if (old_code == 0 || new_code == 0 || old_code == new_code) {
+            return restate_any(old_end, insert, Charset::Tcvn3);
+        }
+    }
+    for (std::size_t i = 0; i < insert.size(); ++i) {
+        const std::uint16_t code = packed_code(insert[i], kTcvn3Codes);
+        if (code == 0) return code_rest_in_tcvn3(insert, i, old_end.size());
+        insert[i] = code;
+    }
+    return old_end.size();
 }
 
 template <class Out>
@@ -256,7 +273,7 @@ void encode_table(std::u32string_view text, Charset cs, Out& out) {
         if (code.empty()) {
             out.push_back(c);
         } else if (code.size() == 1) {
-            out.push_back(code.front());  // every TCVN3 code, and most others
+            out.push_back(code.front());  // most codes
         } else {
             out.append(code);
         }
@@ -390,7 +407,7 @@ std::u32string encode(std::u32string_view text, Charset cs) {
 }
 
 std::size_t restate_edit(std::u32string_view old_end, std::u32string& insert, Charset cs) {
-    return cs == Charset::Vni ? restate_in_vni(old_end, insert) : restate_in_tcvn3(old_end, insert);
+    return cs == Charset::Vni ? restate_any(old_end, insert, cs) : restate_in_tcvn3(old_end, insert);
 }
 
 std::u32string decode_legacy(std::u32string_view text, Charset cs) {

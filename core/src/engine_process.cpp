@@ -15,9 +15,10 @@ bool is_legacy(charset::Charset cs) {
 }
 
 // Restates a Unicode edit of `old` (the word as it stood) as an edit of its legacy bytes,
-// written into `out` in place. Out of line: most keys are let through and need none.
-[[gnu::noinline]] void to_legacy(Output& out, std::u32string_view old, Key key,
-                                 charset::Charset cs) {
+// written into `out` in place. Inline: the call it saves a key that changes the word is worth
+// more than the registers its room costs a key let through.
+[[gnu::always_inline]] inline void to_legacy(Output& out, std::u32string_view old, Key key,
+                                             charset::Charset cs) {
     if (out.kind == Output::Kind::PassThrough) {
         // A Backspace in the word: the engine's own deletion of its last letter.
         out.kind = Output::Kind::Replace;

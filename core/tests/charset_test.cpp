@@ -238,6 +238,8 @@ TEST(CharsetRestateEdit, GivesTheNewTextKeepingWhatItCan) {
         {U"đi", U"ên", U""},      // nothing typed
         {U"", U"", U""},
         {U"ab", U"cßd", U"c中ñ"},  // characters outside the table
+        {U"", U"a", U"ờß"},  // ờ is byte EA, ê in Unicode
+        {U"", U"ñ", U"á"},
         {U"", U"İ", U"i"},         // a capital whose lower case is ASCII
         {U"", U"ǅa", U"ǆà"},
         {U"", U"q", kLetters},  // longer than any room kept inline
