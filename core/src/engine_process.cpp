@@ -78,7 +78,7 @@ void copy_short(const char32_t* from, std::size_t n, char32_t* to) {
     }
 }
 
-constexpr std::size_t kRoom = 16;
+constexpr std::size_t kRoom = 16;  // as many as copy_short copies
 
 // Engine::process_legacy for a word of at most kRoom characters.
 Output process_legacy_short(Engine& engine, Key key) {
