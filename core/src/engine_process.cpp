@@ -23,6 +23,7 @@ bool is_legacy(charset::Charset cs) {
         // A Backspace in the word: the engine's own deletion of its last letter.
         out.kind = Output::Kind::Replace;
         out.backspaces = 1;
+        out.insert.clear();
     }
     // The new word is the old one but its last `gone` characters, followed by the insert.
     // Deletions that reach past the word fall on text the engine does not hold (spaces and
@@ -48,6 +49,8 @@ bool is_legacy(charset::Charset cs) {
 // Whether the Unicode answer `out` to `key`, given while the word held `old_size` characters,
 // reads otherwise in legacy bytes. An answer that lets the key through lets the host type it,
 // in any charset; but the letter of the word that a Backspace deletes may be two characters.
+// Judged by the word before the key: a Backspace that removes the last letter leaves no word
+// behind, yet that letter may still be two characters on screen.
 bool needs_restating(const Output& out, Key key, std::size_t old_size) {
     return out.kind != Output::Kind::PassThrough || (key == Key::backspace() && old_size != 0);
 }
