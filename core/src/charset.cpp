@@ -259,6 +259,44 @@ std::size_t restate_in_tcvn3(std::u32string_view old_end, std::u32string& insert
     return old_end.size();
 }
 
+// restate_edit in VNI Windows, where a letter may have two bytes, for the edits that typing
+// gives: a few letters of the table, by their packed codes. Any other edit is left to
+// restate_any. Out of line, so that the way of TCVN3 keeps no room on the stack.
+[[gnu::noinline]] std::size_t restate_in_vni(std::u32string_view old_end,
+                                             std::u32string& insert) {
+    constexpr std::size_t kRoom = 16;
+    // The characters the two ends begin with are the same bytes in both: only what follows
+    // them is converted, the new end into room on the stack.
+    const std::size_t same_chars = same_start(old_end, insert);
+    const std::u32string_view old_rest = old_end.substr(same_chars);
+    const std::u32string_view new_rest = std::u32string_view(insert).substr(same_chars);
+    if (new_rest.size() > kRoom) return restate_any(old_end, insert, Charset::Vni);
+    std::array<char32_t, 2 * kRoom> new_bytes;
+    std::size_t new_count = 0;
+    for (char32_t c : new_rest) {
+        const std::uint16_t code = packed_code(c, kVniCodes);
+        if (code == 0) return restate_any(old_end, insert, Charset::Vni);
+        // Both bytes are written, the second left to be overwritten where there is one only.
+        new_bytes[new_count] = code & 0xFF;
+        new_bytes[new_count + 1] = code >> 8;
+        new_count += code > 0xFF ? 2 : 1;
+    }
+    // Bytes of the old end that the new one begins with stay on screen too: a base letter that
+    // gains a mark or a tone. The rest are deleted.
+    std::size_t same = 0;
+    std::size_t old_count = 0;
+    for (char32_t c : old_rest) {
+        const std::uint16_t code = packed_code(c, kVniCodes);
+        if (code == 0) return restate_any(old_end, insert, Charset::Vni);
+        for (std::uint16_t bytes = code; bytes != 0; bytes >>= 8) {
+            if (same == old_count && same < new_count && new_bytes[same] == (bytes & 0xFFu)) ++same;
+            ++old_count;
+        }
+    }
+    insert.assign(new_bytes.data() + same, new_count - same);
+    return old_count - same;
+}
+
 template <class Out>
 void encode_table(std::u32string_view text, Charset cs, Out& out) {
     for (char32_t c : text) {
@@ -407,7 +445,7 @@ std::u32string encode(std::u32string_view text, Charset cs) {
 }
 
 std::size_t restate_edit(std::u32string_view old_end, std::u32string& insert, Charset cs) {
-    return cs == Charset::Vni ? restate_any(old_end, insert, cs) : restate_in_tcvn3(old_end, insert);
+    return cs == Charset::Vni ? restate_in_vni(old_end, insert) : restate_in_tcvn3(old_end, insert);
 }
 
 std::u32string decode_legacy(std::u32string_view text, Charset cs) {

@@ -242,6 +242,7 @@ TEST(CharsetRestateEdit, GivesTheNewTextKeepingWhatItCan) {
         {U"", U"ñ", U"á"},
         {U"", U"İ", U"i"},         // a capital whose lower case is ASCII
         {U"", U"ǅa", U"ǆà"},
+        {U"", U"q", kLetters.substr(0, 20)},  // longer than the room kept on the stack
         {U"", U"q", kLetters},  // longer than any room kept inline
         {U"", kLetters, U"ỵ"},
         {U"", std::u32string_view(U"\0a", 2), std::u32string_view(U"\0á", 2)},  // a NUL
