@@ -67,17 +67,18 @@ bool needs_restating(const Output& out, Key key, std::size_t old_size) {
 // Copies `n` characters, at most 16, without a call: most words of prose are copied in two
 // moves of a fixed size that overlap, in the way of a memcpy of a few bytes.
 void copy_short(const char32_t* from, std::size_t n, char32_t* to) {
-    if (n >= 8) {
-        std::memcpy(to, from, 8 * sizeof(char32_t));
-        std::memcpy(to + n - 8, from + n - 8, 8 * sizeof(char32_t));
-    } else if (n >= 4) {
-        std::memcpy(to, from, 4 * sizeof(char32_t));
-        std::memcpy(to + n - 4, from + n - 4, 4 * sizeof(char32_t));
-    } else if (n != 0) {
+    if (n < 4) {
+        if (n == 0) return;
         // One to three: the first, the middle and the last, some of them the same.
         to[0] = from[0];
         to[n / 2] = from[n / 2];
         to[n - 1] = from[n - 1];
+    } else if (n < 8) {
+        std::memcpy(to, from, 4 * sizeof(char32_t));
+        std::memcpy(to + n - 4, from + n - 4, 4 * sizeof(char32_t));
+    } else {
+        std::memcpy(to, from, 8 * sizeof(char32_t));
+        std::memcpy(to + n - 8, from + n - 8, 8 * sizeof(char32_t));
     }
 }
 
