@@ -240,9 +240,10 @@ void encode_packed(std::u32string_view text, Charset cs, Out& out) {
 }
 
 // restate_edit in TCVN3, which has one byte for every character, for the edits that typing
-// gives: a first character changed into one of another code (so that nothing stays on screen),
-// letters of the table after it. Any other edit is left to the functions above, so that this
-// one calls nothing on the way.
+// gives: the first character changes its byte, so that the old end is deleted whole and the new
+// one is coded in its place, letters of the table by their packed codes. Any other edit, and
+// any other character, is left to the functions above, so that this one calls nothing on the
+// way.
 std::size_t restate_in_tcvn3(std::u32string_view old_end, std::u32string& insert) {
     if (!old_end.empty() && !insert.empty()) {
         const std::uint16_t old_code = packed_code(old_end[0], kTcvn3Codes);
