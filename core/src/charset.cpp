@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
+#include "lurvin_core/inline_vector.hpp"
 #include "lurvin_core/letter.hpp"
 #include "lurvin_core/unicode.hpp"
 
@@ -107,6 +109,195 @@ static_assert(rows_fit(), "every row within the range, listed once");
     return row == 0 ? std::u32string_view() : cell(kRows[row - 1], cs);
 }
 
+// The TCVN3 and VNI Windows codes of the letters of the table, one or two bytes packed low byte
+// first, by kRowOf's number of the letter (0, for no letter, holds 0): a letter typed is
+// converted with two look-ups and no search. A TCVN3 capital without a code of its own holds
+// the code of its lower case, which encode would look up next.
+using PackedCodes = std::array<std::uint16_t, std::size(kRows) + 1>;
+
+// The lower case of a capital of the table: a Latin-1 capital lies 0x20 before it, the others
+// just before it (the tests hold this to unicode::to_lower).
+constexpr char32_t lower_of_capital(char32_t c) {
+    return c < 0x100 ? c + 0x20 : c + 1;
+}
+
+constexpr std::u32string_view code_or_lower(std::size_t row, Charset cs) {
+    const std::u32string_view code = cell(kRows[row], cs);
+    if (!code.empty()) return code;
+    const char32_t lower = lower_of_capital(kRows[row].unicode);
+    if (lower < kFirstTabled || lower >= kPastTabled || kRowOf[lower - kFirstTabled] == 0)
+        return {};
+    return cell(kRows[kRowOf[lower - kFirstTabled] - 1], cs);
+}
+
+constexpr PackedCodes pack_codes(Charset cs) {
+    PackedCodes out{};
+    for (std::size_t i = 0; i < std::size(kRows); ++i) {
+        const std::u32string_view code = code_or_lower(i, cs);
+        out[i + 1] =
+            static_cast<std::uint16_t>(code.size() == 1 ? code[0] : code[0] | code[1] << 8);
+    }
+    return out;
+}
+
+// Every letter has a code that packs: one or two bytes, none of them 0.
+constexpr bool codes_pack(Charset cs) {
+    for (std::size_t i = 0; i < std::size(kRows); ++i) {
+        const std::u32string_view code = code_or_lower(i, cs);
+        if (code.empty() || code.size() > 2) return false;
+        for (char32_t b : code) {
+            if (b == 0 || b > 0xFF) return false;
+        }
+    }
+    return true;
+}
+static_assert(codes_pack(Charset::Tcvn3) && codes_pack(Charset::Vni));
+
+constexpr PackedCodes kTcvn3Codes = pack_codes(Charset::Tcvn3);
+constexpr PackedCodes kVniCodes = pack_codes(Charset::Vni);
+static_assert(std::ranges::all_of(kTcvn3Codes, [](std::uint16_t code) { return code <= 0xFF; }),
+              "TCVN3 has one byte for every letter");
+
+const PackedCodes& codes_of(Charset cs) {
+    return cs == Charset::Vni ? kVniCodes : kTcvn3Codes;
+}
+
+// The packed code of a character below the table's letters, which is its own byte, or of a
+// letter of the table; 0 for any other character.
+[[gnu::always_inline]] inline std::uint16_t packed_code(char32_t c, const PackedCodes& codes) {
+    if (c < kFirstTabled) return static_cast<std::uint16_t>(c);
+    return c < kPastTabled ? codes[kRowOf[c - kFirstTabled]] : 0;
+}
+
+// The bytes of one character in TCVN3 or VNI Windows: `second` is 0 where there is one.
+struct LegacyCode {
+    char32_t first;
+    char32_t second;
+};
+
+constexpr LegacyCode unpack(std::uint16_t code) {
+    return {static_cast<char32_t>(code & 0xFF), static_cast<char32_t>(code >> 8)};
+}
+
+// A character that packed_code does not code: the code of its lower case where that is a
+// letter of the table, else the character itself. No Vietnamese letter comes here.
+[[gnu::noinline]] LegacyCode other_code(char32_t c, Charset cs) {
+    const std::u32string_view code = lookup(unicode::to_lower(c), cs);
+    if (code.empty()) return {c, 0};
+    return {code[0], code.size() > 1 ? code[1] : 0};
+}
+
+LegacyCode code_of(char32_t c, const PackedCodes& codes, Charset cs) {
+    const std::uint16_t code = packed_code(c, codes);
+    return code != 0 ? unpack(code) : other_code(c, cs);
+}
+
+template <class Out>
+void encode_packed(std::u32string_view text, Charset cs, Out& out) {
+    const PackedCodes& codes = codes_of(cs);
+    for (char32_t c : text) {
+        const LegacyCode code = code_of(c, codes, cs);
+        out.push_back(code.first);
+        if (code.second != 0) out.push_back(code.second);
+    }
+}
+
+// The length of the common beginning of two texts.
+[[gnu::always_inline]] inline std::size_t same_start(std::u32string_view a, std::u32string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
+// restate_edit for any characters, in either charset.
+[[gnu::noinline]] std::size_t restate_any(std::u32string_view old_end, std::u32string& insert,
+                                          Charset cs) {
+    // The characters the two ends begin with are the same bytes in both: only what follows
+    // them is converted, into room that holds a word's end inside itself.
+    const std::size_t same_chars = same_start(old_end, insert);
+    InlineVector<char32_t, 32> old_bytes;
+    InlineVector<char32_t, 32> new_bytes;
+    encode_packed(old_end.substr(same_chars), cs, old_bytes);
+    encode_packed(std::u32string_view(insert).substr(same_chars), cs, new_bytes);
+    // Bytes of the old end that the new one begins with stay on screen too: in VNI Windows, a
+    // base letter that gains a tone; in TCVN3, a capital without a code of its own that turns
+    // into its lower case.
+    const std::size_t same = same_start({old_bytes.data(), old_bytes.size()},
+                                        {new_bytes.data(), new_bytes.size()});
+    insert.assign(new_bytes.data() + same, new_bytes.size() - same);
+    return old_bytes.size() - same;
+}
+
+// The TCVN3 bytes of the characters of `insert` from `from` on, in their place; returns
+// `backspaces`. TCVN3 has one byte for every character.
+[[gnu::noinline]] std::size_t code_rest_in_tcvn3(std::u32string& insert, std::size_t from,
+                                                 std::size_t backspaces) {
+    for (std::size_t i = from; i < insert.size(); ++i) {
+        insert[i] = code_of(insert[i], kTcvn3Codes, Charset::Tcvn3).first;
+    }
+    return backspaces;
+}
+
+// restate_edit in TCVN3, which has one byte for every character, for the edits that typing
+// gives: the first character changes its byte, so that the old end is deleted whole and the new
+// one is coded in its place, letters of the table by their packed codes. Any other edit, and
+// any other character, is left to the functions above, so that this one calls nothing on the
+// way.
+std::size_t restate_in_tcvn3(std::u32string_view old_end, std::u32string& insert) {
+    if (!old_end.empty() && !insert.empty()) {
+        const std::uint16_t old_code = packed_code(old_end[0], kTcvn3Codes);
+        const std::uint16_t new_code = packed_code(insert[0], kTcvn3Codes);
+        if (old_code == 0 || new_code == 0 || old_code == new_code) {
+            return restate_any(old_end, insert, Charset::Tcvn3);
+        }
+    }
+    for (std::size_t i = 0; i < insert.size(); ++i) {
+        const std::uint16_t code = packed_code(insert[i], kTcvn3Codes);
+        if (code == 0) return code_rest_in_tcvn3(insert, i, old_end.size());
+        insert[i] = code;
+    }
+    return old_end.size();
+}
+
+// restate_edit in VNI Windows, where a letter may have two bytes, for the edits that typing
+// gives: a few letters of the table, by their packed codes. Any other edit is left to
+// restate_any. Out of line, so that the way of TCVN3 keeps no room on the stack.
+[[gnu::noinline]] std::size_t restate_in_vni(std::u32string_view old_end,
+                                             std::u32string& insert) {
+    constexpr std::size_t kRoom = 16;
+    // The characters the two ends begin with are the same bytes in both: only what follows
+    // them is converted, the new end into room on the stack.
+    const std::size_t same_chars = same_start(old_end, insert);
+    const std::u32string_view old_rest = old_end.substr(same_chars);
+    const std::u32string_view new_rest = std::u32string_view(insert).substr(same_chars);
+    if (new_rest.size() > kRoom) return restate_any(old_end, insert, Charset::Vni);
+    std::array<char32_t, 2 * kRoom> new_bytes;
+    std::size_t new_count = 0;
+    for (char32_t c : new_rest) {
+        const std::uint16_t code = packed_code(c, kVniCodes);
+        if (code == 0) return restate_any(old_end, insert, Charset::Vni);
+        // Both bytes are written, the second left to be overwritten where there is one only.
+        new_bytes[new_count] = code & 0xFF;
+        new_bytes[new_count + 1] = code >> 8;
+        new_count += code > 0xFF ? 2 : 1;
+    }
+    // Bytes of the old end that the new one begins with stay on screen too: a base letter that
+    // gains a mark or a tone. The rest are deleted.
+    std::size_t same = 0;
+    std::size_t old_count = 0;
+    for (char32_t c : old_rest) {
+        const std::uint16_t code = packed_code(c, kVniCodes);
+        if (code == 0) return restate_any(old_end, insert, Charset::Vni);
+        for (std::uint16_t bytes = code; bytes != 0; bytes >>= 8) {
+            if (same == old_count && same < new_count && new_bytes[same] == (bytes & 0xFFu)) ++same;
+            ++old_count;
+        }
+    }
+    insert.assign(new_bytes.data() + same, new_count - same);
+    return old_count - same;
+}
+
 template <class Out>
 void encode_table(std::u32string_view text, Charset cs, Out& out) {
     for (char32_t c : text) {
@@ -121,7 +312,7 @@ void encode_table(std::u32string_view text, Charset cs, Out& out) {
         if (code.empty()) {
             out.push_back(c);
         } else if (code.size() == 1) {
-            out.push_back(code.front());  // every TCVN3 code, and most others
+            out.push_back(code.front());  // most codes
         } else {
             out.append(code);
         }
@@ -237,6 +428,8 @@ void encode_to(std::u32string_view text, Charset cs, Out& out) {
             break;
         case Charset::Tcvn3:
         case Charset::Vni:
+            encode_packed(text, cs, out);
+            break;
         case Charset::Cp1258:
             encode_table(text, cs, out);
             break;
@@ -252,7 +445,9 @@ std::u32string encode(std::u32string_view text, Charset cs) {
     return out;
 }
 
-void encode_append(std::u32string_view text, Charset cs, Buffer& out) { encode_to(text, cs, out); }
+std::size_t restate_edit(std::u32string_view old_end, std::u32string& insert, Charset cs) {
+    return cs == Charset::Vni ? restate_in_vni(old_end, insert) : restate_in_tcvn3(old_end, insert);
+}
 
 std::u32string decode_legacy(std::u32string_view text, Charset cs) {
     std::u32string out;

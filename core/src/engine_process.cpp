@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
-#include <optional>
+#include <cstring>
+#include <string>
 
 #include "lurvin_core/charset.hpp"
 #include "lurvin_core/engine.hpp"
@@ -9,40 +10,25 @@ namespace lurvin_core::engine {
 
 namespace {
 
-std::u32string_view view(const Text& t) { return {t.data(), t.size()}; }
-
-// The length of the common beginning of two texts; inline, for the few characters of a
-// word's changed end.
-std::size_t same_start(std::u32string_view a, std::u32string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    std::size_t i = 0;
-    while (i < n && a[i] == b[i]) ++i;
-    return i;
-}
-
 // Restates a Unicode edit of `old` (the word as it stood) as an edit of its legacy bytes,
-// written into `out` in place.
-void to_legacy(Output& out, std::u32string_view old, Key key, charset::Charset cs) {
-    const std::size_t gone = std::min(out.backspaces, old.size());
-    const std::size_t kept = old.size() - gone;
-    const std::u32string_view insert_text = out.insert;
-    // The new word is old[0, kept) followed by the insert. Every character is converted on its
-    // own, so the characters before the first change are the same bytes in both: only what
-    // follows them is converted, the old end and then the new one into one buffer.
-    const std::size_t same_chars = kept + same_start(old.substr(kept), insert_text);
-    Text bytes;
-    charset::encode_append(old.substr(same_chars), cs, bytes);
-    const std::size_t old_count = bytes.size();
-    charset::encode_append(insert_text.substr(same_chars - kept), cs, bytes);
-    const std::u32string_view old_bytes = view(bytes).substr(0, old_count);
-    const std::u32string_view new_bytes = view(bytes).substr(old_count);
-    const std::size_t same = same_start(old_bytes, new_bytes);
+// written into `out` in place. Inline: the call it saves a key that changes the word is worth
+// more than the registers its room costs a key let through.
+[[gnu::always_inline]] inline void to_legacy(Output& out, std::u32string_view old, Key key,
+                                             charset::Charset cs) {
+    if (out.kind == Output::Kind::PassThrough) {
+        // A Backspace in the word: the engine's own deletion of its last letter.
+        out.kind = Output::Kind::Replace;
+        out.backspaces = 1;
+        out.insert.clear();
+    }
+    // The new word is the old one but its last `gone` characters, followed by the insert.
     // Deletions that reach past the word fall on text the engine does not hold (spaces and
     // punctuation before it), which is the same in every charset; they pass on as counted.
+    const std::size_t gone = std::min(out.backspaces, old.size());
     const std::size_t beyond = out.backspaces - gone;
-    const std::size_t backspaces = old_bytes.size() + beyond - same;
-    const std::u32string_view insert = new_bytes.substr(same);
-
+    const std::size_t backspaces =
+        charset::restate_edit(old.substr(old.size() - gone), out.insert, cs) + beyond;
+    const std::u32string& insert = out.insert;
     if (out.kind != Output::Kind::ReplaceThenKey) {
         const bool app_deletes =
             key.kind() == Key::Kind::Backspace && backspaces == 1 && insert.empty();
@@ -54,39 +40,67 @@ void to_legacy(Output& out, std::u32string_view old, Key key, charset::Charset c
         }
     }
     out.backspaces = backspaces;
-    out.insert.clear();
-    // A few characters, which the string holds inside itself: appended one by one, they are
-    // written at once.
-    for (char32_t c : insert) out.insert.push_back(c);
+}
+
+// Whether the Unicode answer `out` to `key`, given while the word held `old_size` characters,
+// reads otherwise in legacy bytes. An answer that lets the key through lets the host type it,
+// in any charset; but the letter of the word that a Backspace deletes may be two characters.
+// Judged by the word before the key: a Backspace that removes the last letter leaves no word
+// behind, yet that letter may still be two characters on screen.
+bool needs_restating(const Output& out, Key key, std::size_t old_size) {
+    return out.kind != Output::Kind::PassThrough || (key == Key::backspace() && old_size != 0);
+}
+
+// Engine::process_legacy for a word longer than the room it keeps on the stack: a key held
+// down, a pasted identifier.
+[[gnu::noinline]] Output process_legacy_long(Engine& engine, Key key) {
+    const std::u32string old = engine.shown;
+    Output out = engine.process_unicode(key);
+    if (needs_restating(out, key, old.size())) to_legacy(out, old, key, engine.config.charset);
+    return out;
+}
+
+// Copies `n` characters, at most 16, without a call: most words of prose are copied in two
+// moves of a fixed size that overlap, in the way of a memcpy of a few bytes.
+void copy_short(const char32_t* from, std::size_t n, char32_t* to) {
+    if (n < 4) {
+        if (n == 0) return;
+        // One to three: the first, the middle and the last, some of them the same.
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    } else if (n < 8) {
+        std::memcpy(to, from, 4 * sizeof(char32_t));
+        std::memcpy(to + n - 4, from + n - 4, 4 * sizeof(char32_t));
+    } else {
+        std::memcpy(to, from, 8 * sizeof(char32_t));
+        std::memcpy(to + n - 8, from + n - 8, 8 * sizeof(char32_t));
+    }
+}
+
+constexpr std::size_t kRoom = 16;  // as many as copy_short copies
+
+// Engine::process_legacy for a word of at most kRoom characters.
+Output process_legacy_short(Engine& engine, Key key) {
+    // The word as it stood before the key, for the answers that change it: copied into room
+    // on the stack.
+    const std::size_t size = engine.shown.size();
+    std::array<char32_t, kRoom> word;
+    copy_short(engine.shown.data(), size, word.data());
+    // Every way returns `out` itself, so that the answer is built in its place and never moved.
+    Output out = engine.process_unicode(key);
+    if (needs_restating(out, key, size)) {
+        to_legacy(out, std::u32string_view(word.data(), size), key, engine.config.charset);
+    }
+    return out;
 }
 
 }  // namespace
 
 // Out of line, so that a key in Unicode does not pay for the room of the word kept here.
 [[gnu::noinline]] Output Engine::process_legacy(Key key) {
-    // The word as it stands: a few characters, copied one by one into room on the stack; a
-    // longer word goes to a string.
-    constexpr std::size_t kRoom = 16;
-    std::array<char32_t, kRoom> room;
-    std::optional<std::u32string> longer;
-    std::u32string_view old;
-    if (shown.size() <= kRoom) {
-        for (std::size_t i = 0; i < shown.size(); ++i) room[i] = shown[i];
-        old = std::u32string_view(room.data(), shown.size());
-    } else {
-        old = longer.emplace(shown);
-    }
-    // Judged before the key: a Backspace that removes the last letter leaves no word behind,
-    // yet that letter may still be two characters on screen.
-    const bool backspace_in_word = key.kind() == Key::Kind::Backspace && !is_empty();
-    // Every way returns `out` itself, so that the answer is built in its place and never moved.
-    Output out = process_unicode(key);
-    if (out.kind == Output::Kind::PassThrough) {
-        if (!backspace_in_word) return out;
-        out = Output::replace(1, U"");
-    }
-    to_legacy(out, old, key, config.charset);
-    return out;
+    if (shown.size() > kRoom) return process_legacy_long(*this, key);
+    return process_legacy_short(*this, key);
 }
 
 }  // namespace lurvin_core::engine

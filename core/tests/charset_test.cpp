@@ -218,19 +218,78 @@ TEST(CharsetConvert, EveryLetterRoundTripsInEveryForm) {
     }
 }
 
-// The typing engine converts into a buffer of its own, a piece of a word at a time.
-TEST(CharsetConvert, AppendingGivesWhatEncodeGives) {
-    std::u32string text = U"Tiếng Việt, ĐÂY là ß 中 ";
-    for (char32_t c : kLetters) text += c;
-    for (Charset cs : kAll) {
-        charset::Buffer buffer;
-        buffer.push_back(U'>');
-        for (std::size_t at = 0; at < text.size(); at += 5) {
-            charset::encode_append(std::u32string_view(text).substr(at, 5), cs, buffer);
+// The typing engine restates its answers, edits of a word's end, in legacy characters. Applied
+// to the legacy text, the edit must give the new text's legacy form, and it must keep all that
+// the two legacy forms begin with: a host that is told to delete more rewrites, and flickers.
+TEST(CharsetRestateEdit, GivesTheNewTextKeepingWhatItCan) {
+    struct Case {
+        std::u32string_view before;  // text before the end that is edited, left alone
+        std::u32string_view old_end;
+        std::u32string_view new_end;
+    };
+    const Case cases[] = {
+        {U"vi", U"êt", U"ệt"},  // viêt, the tone key
+        {U"", U"a", U"á"},      // in VNI Windows, a base letter that gains a tone
+        {U"t", U"ấ", U"Ấ"},     // TCVN3 codes ấ and Ấ alike
+        {U"", U"ẤẤ", U"ấấx"},
+        {U"", U"\u00B8", U"á"},   // a Latin-1 character that is the TCVN3 byte of á
+        {U"", U"á", U"a\u00F9"},  // á against its own VNI bytes
+        {U"x", U"", U"ươ"},       // nothing deleted
+        {U"đi", U"ên", U""},      // nothing typed
+        {U"", U"", U""},
+        {U"ab", U"cßd", U"c中ñ"},  // characters outside the table
+        {U"", U"a", U"ờß"},  // ờ is byte EA, ê in Unicode
+        {U"", U"ñ", U"á"},
+        {U"", U"İ", U"i"},         // a capital whose lower case is ASCII
+        {U"", U"ǅa", U"ǆà"},
+        {U"", U"q", kLetters.substr(0, 20)},  // longer than the room kept on the stack
+        {U"", U"q", kLetters},  // longer than any room kept inline
+        {U"", kLetters, U"ỵ"},
+        {U"", std::u32string_view(U"\0a", 2), std::u32string_view(U"\0á", 2)},  // a NUL
+    };
+    for (Charset cs : {Charset::Tcvn3, Charset::Vni}) {
+        for (const Case& c : cases) {
+            const std::u32string old_text = std::u32string(c.before) + std::u32string(c.old_end);
+            const std::u32string new_text = std::u32string(c.before) + std::u32string(c.new_end);
+            const std::u32string old_bytes = encode(old_text, cs);
+            const std::u32string new_bytes = encode(new_text, cs);
+            std::u32string insert(c.new_end);
+            const std::size_t backspaces = charset::restate_edit(c.old_end, insert, cs);
+            const std::string what = std::string(charset::name(cs)) + ", " + printable(old_text) +
+                                     " to " + printable(new_text);
+            ASSERT_LE(backspaces, old_bytes.size()) << what;
+            EXPECT_EQ(printable(old_bytes.substr(0, old_bytes.size() - backspaces) + insert),
+                      printable(new_bytes))
+                << what;
+            EXPECT_EQ(backspaces, old_bytes.size() - text::common_prefix(old_bytes, new_bytes))
+                << what;
         }
-        EXPECT_EQ(printable(std::u32string(buffer.begin(), buffer.end())),
-                  printable(U">" + encode(text, cs)))
-            << charset::name(cs);
+    }
+}
+
+TEST(CharsetRestateEdit, TellingEdits) {
+    struct Case {
+        Charset cs;
+        std::u32string_view old_end, new_end;
+        std::size_t backspaces;
+        std::u32string_view insert;
+    };
+    const Case cases[] = {
+        {Charset::Vni, U"a", U"á", 0, U"\u00F9"},     // á = a F9: the mark byte only
+        {Charset::Vni, U"á", U"a", 1, U""},           // and back
+        {Charset::Vni, U"êt", U"ệt", 2, U"\u00E4t"},  // ê = e E2, ệ = e E4
+        {Charset::Tcvn3, U"êt", U"ệt", 2, U"\u00D6t"},
+        {Charset::Tcvn3, U"Ấ", U"ấ", 0, U""},        // the same byte
+        {Charset::Tcvn3, U"đ", U"Đ", 1, U"\u00A7"},  // Đ has a code of its own
+    };
+    for (const Case& c : cases) {
+        std::u32string insert(c.new_end);
+        EXPECT_EQ(charset::restate_edit(c.old_end, insert, c.cs), c.backspaces)
+            << charset::name(c.cs) << ", " << printable(c.old_end) << " to "
+            << printable(c.new_end);
+        EXPECT_EQ(printable(insert), printable(c.insert))
+            << charset::name(c.cs) << ", " << printable(c.old_end) << " to "
+            << printable(c.new_end);
     }
 }
 

@@ -46,6 +46,26 @@ config::Config config_of(Charset cs, Method method = Method::Telex) {
 
 
 
+// Types `keys` into an engine with `cfg` and into its twin in Unicode: after every key the legacy
+// screen must be the Unicode screen encoded, or a wrong count has left half a letter behind or
+// eaten a character before the word.
+void expect_screens_agree(const config::Config& cfg, std::u32string_view keys) {
+    Engine legacy(cfg);
+    config::Config unicode_cfg = cfg;
+    unicode_cfg.charset = Charset::Unicode;
+    Engine unicode(unicode_cfg);
+    std::u32string legacy_screen, unicode_screen;
+    std::u32string typed;
+    for (char32_t k : keys) {
+        typed.push_back(k);
+        const Key key = key_of(k);
+        apply(legacy_screen, key, legacy.process(key));
+        apply(unicode_screen, key, unicode.process(key));
+        ASSERT_EQ(printable(legacy_screen), printable(charset::encode(unicode_screen, cfg.charset)))
+            << charset::name(cfg.charset) << ", after " << printable(typed);
+    }
+}
+
 struct Step {
     char32_t key;
     Output expected;
@@ -137,8 +157,7 @@ TEST(LegacyTyping, TextExpansionInTcvn3) {
                    "TCVN3, vn and Space");
 }
 
-// Whatever the keys, the legacy screen must always be the Unicode screen encoded: a wrong count
-// leaves half a letter behind or eats a character before the word.
+// Whatever the keys, the legacy screen must always be the Unicode screen encoded.
 TEST(LegacyTyping, LegacyScreenFollowsTheUnicodeScreen) {
     struct Case {
         Method method;
@@ -163,19 +182,24 @@ TEST(LegacyTyping, LegacyScreenFollowsTheUnicodeScreen) {
         for (const Case& c : cases) {
             config::Config cfg = config_of(cs, c.method);
             cfg.esc_restore = true;
-            Engine legacy(cfg);
-            Engine unicode(config_of(Charset::Unicode, c.method));
-            unicode.config.esc_restore = true;
-            std::u32string legacy_screen, unicode_screen;
-            std::u32string typed;
-            for (char32_t k : c.keys) {
-                typed.push_back(k);
-                const Key key = key_of(k);
-                apply(legacy_screen, key, legacy.process(key));
-                apply(unicode_screen, key, unicode.process(key));
-                ASSERT_EQ(printable(legacy_screen), printable(charset::encode(unicode_screen, cs)))
-                    << charset::name(cs) << ", after " << printable(typed);
-            }
+            expect_screens_agree(cfg, c.keys);
+        }
+    }
+}
+
+// To restate an answer that changes the word, the wrapper keeps a copy of the word as it stood
+// before the key: on the stack up to 16 letters, in pieces whose size depends on the length.
+// Without the spelling check a word of any length takes a tone ("chuyểnnn…"), whose letter is two
+// bytes in VNI Windows, and Backspace then deletes it letter by letter: every length must be
+// restated from the whole word.
+TEST(LegacyTyping, WordsOfEveryLengthAreRestatedWhole) {
+    for (Charset cs : {Charset::Tcvn3, Charset::Vni}) {
+        config::Config cfg = config_of(cs);
+        cfg.spell_check = false;
+        for (std::size_t more = 0; more <= 14; ++more) {
+            const std::u32string keys = U"chuyeenr" + std::u32string(more, U'n') + U"x" +
+                                        std::u32string(more + 4, U'\b');
+            expect_screens_agree(cfg, keys);
         }
     }
 }

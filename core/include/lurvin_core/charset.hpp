@@ -4,13 +4,12 @@
 // Legacy text (TCVN3, VNI Windows) travels in ordinary text values, one character U+0000 to
 // U+00FF per byte, so that counts of characters on screen are counts of legacy bytes.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "lurvin_core/inline_vector.hpp"
 
 namespace lurvin_core::charset {
 
@@ -42,10 +41,11 @@ std::span<const Row> table();
 // Unicode text into the given form. Characters without a code in a legacy charset fall back
 // to the code of their lower case, else pass unchanged.
 std::u32string encode(std::u32string_view text, Charset cs);
-// The same, appended to a buffer that holds short texts inside itself: the typing engine
-// converts a word's changed end on every key.
-using Buffer = InlineVector<char32_t, 32>;
-void encode_append(std::u32string_view text, Charset cs, Buffer& out);
+// Deleting `old_end`, the last characters of a text, and typing `insert` in their place,
+// restated in TCVN3 or VNI Windows: returns how many legacy characters to delete, and leaves in
+// `insert` the legacy characters to type. What the two ends begin with in common stays on
+// screen. The typing engine restates its answers so.
+std::size_t restate_edit(std::u32string_view old_end, std::u32string& insert, Charset cs);
 
 // Text in the given form back to precomposed Unicode: longest table match for TCVN3 and VNI
 // Windows, folding of combining marks into the letter before them for the other forms.
