@@ -788,27 +788,44 @@ bool normalization_reaches_back(const letter::Letters& l) {
 bool Engine::change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t before,
                                  std::size_t& from) {
     if (!rewrites_in_place(k, before)) return false;
-    const ShownFacts& f = facts_;
-    const letter::Letters& l = current.letters;
-    const std::size_t n = l.size();
-    const syllable::Syllable s = f.coded ? f.syllable : syllable::parse(l);
+    if (!facts_.coded) return change_tone_uncoded(was_tone, from);
     // A coded word has no horned u, which normalization leaves as it is.
-    letter::Letters room;
-    const std::span<const Letter> letters =
-        f.coded ? std::span<const Letter>(l) : syllable::normalized(l, s, room);
+    const std::span<const Letter> letters(current.letters);
+    const syllable::Syllable& s = facts_.syllable;
     // The composition must stay shown: raw keys in its place take the full way.
     if (config.spell_check && !current.mark_undone) {
-        const std::optional<spell::LetterCodes> codes =
-            f.coded ? std::optional(f.codes) : spell::letter_codes(letters);
+        const int grade = spell::check(letters, s, facts_.codes, current.tone);
+        if (grade != spell::Valid && !spell::is_caps_stroke_abbrev(letters, current.tone)) {
+            return false;
+        }
+    }
+    show_tone(letters, s, was_tone, from);
+    return true;
+}
+
+[[gnu::noinline]] bool Engine::change_tone_uncoded(std::uint8_t was_tone, std::size_t& from) {
+    const letter::Letters& l = current.letters;
+    const syllable::Syllable s = syllable::parse(l);
+    letter::Letters room;
+    const std::span<const Letter> letters = syllable::normalized(l, s, room);
+    if (config.spell_check && !current.mark_undone) {
+        const std::optional<spell::LetterCodes> codes = spell::letter_codes(letters);
         const int grade = codes ? spell::check(letters, s, *codes, current.tone)
                                 : spell::check(letters, s, current.tone);
         if (grade != spell::Valid && !spell::is_caps_stroke_abbrev(letters, current.tone)) {
             return false;
         }
     }
+    show_tone(letters, s, was_tone, from);
+    return true;
+}
+
+void Engine::show_tone(std::span<const Letter> letters, const syllable::Syllable& s,
+                       std::uint8_t was_tone, std::size_t& from) {
     // Normalization does not look at the tone, so the letters render as before but for the
     // vowels that carried the old tone and carry the new one. The first of them is where the
     // word shown changes, as a vowel looks different in every tone.
+    const std::size_t n = letters.size();
     const std::size_t was_at = syllable::tone_position_at(letters, s, was_tone, config.tone_style);
     const std::size_t now_at =
         syllable::tone_position_at(letters, s, current.tone, config.tone_style);
@@ -817,7 +834,6 @@ bool Engine::change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t 
     from = std::min(was_at, now_at);
     // The letters, and so their parse and codes, are as they were.
     relearn_typed(current.tone != 0);
-    return true;
 }
 
 bool Engine::mark_plainly(char32_t k, std::size_t before, std::size_t& from) {

@@ -300,6 +300,14 @@ private:
     // keeps the facts up; false, having changed nothing, where the full way must be taken.
     bool change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t before,
                              std::size_t& from);
+    // change_tone_plainly for a word whose facts hold no parse and codes (one with a horned u,
+    // or whose spelling is not judged): they are made again.
+    bool change_tone_uncoded(std::uint8_t was_tone, std::size_t& from);
+    // What change_tone_plainly shows: the word as it was but for the vowels that carried the
+    // tone `was_tone` and carry the new one, `letters` being the letters as shown (parsed as
+    // `s`), the first of them `from`.
+    void show_tone(std::span<const letter::Letter> letters, const syllable::Syllable& s,
+                   std::uint8_t was_tone, std::size_t& from);
     // A key that only gave letters marks they show, the first at `from`: shows the word with
     // them, which differs from the word shown before from `from` on, when the composition stays
     // shown, and keeps the facts up; false, having changed nothing, where the full way must be
