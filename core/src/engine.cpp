@@ -874,7 +874,8 @@ bool Engine::mark_plainly(char32_t k, std::size_t before, std::size_t& from) {
     return true;
 }
 
-bool Engine::mark_horned_plainly(std::size_t& from) {
+// Out of line: few keys give a horn, and the shortcuts of the others need not keep room for it.
+[[gnu::noinline]] bool Engine::mark_horned_plainly(std::size_t& from) {
     const letter::Letters& l = current.letters;
     const std::size_t n = l.size();
     // The horn of a u may change the parse ("qu" is an initial, "qư" is not), and normalization
