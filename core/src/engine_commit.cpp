@@ -99,18 +99,30 @@ Output Engine::end_word(std::optional<char32_t> key) {
     if (r.to_keys || (r.restore | r.revert).any()) return end_word_restored(r, space, next_sentence);
 
     // A word that stands as it is shown, which nearly every word does.
-    if (space) {
-        HistoryEntry& entry = history.push_back_for_overwrite();
-        entry.spaces = 1;
-        entry.engine.history.clear();
-        entry.ambiguous = r.ambiguous;
-        hand_word_to(entry.engine);
-    } else {
-        history.clear();
-        reset_word();
-    }
+    commit_word(space, r);
     sentence = next_sentence;
     return Output::pass_through();
+}
+
+// Inline, as nearly every word ends through it.
+[[gnu::always_inline]] inline void Engine::commit_word(bool space, const Restoration& r) {
+    if (!space) {
+        history.clear();
+        reset_word();
+        return;
+    }
+    HistoryEntry& entry = history.push_back_for_overwrite();
+    entry.spaces = 1;
+    entry.engine.history.clear();
+    if (r.to_keys) {
+        entry.engine = literal_word(keys);
+        if (r.from_context) entry.engine.before_restore = Box<Engine>(word_copy());
+        entry.ambiguous.reset();
+        reset_word();
+    } else {
+        entry.ambiguous = r.ambiguous;
+        hand_word_to(entry.engine);
+    }
 }
 
 std::optional<Output> Engine::end_word_replaced(std::uint8_t next_sentence) {
@@ -134,23 +146,7 @@ Output Engine::end_word_restored(const Restoration& r, bool space, std::uint8_t 
     // What replaces the words, taken before the word is handed to the history.
     rewritten += r.to_keys ? keys : shown;
 
-    if (space) {
-        HistoryEntry& entry = history.push_back_for_overwrite();
-        entry.spaces = 1;
-        entry.engine.history.clear();
-        if (r.to_keys) {
-            entry.engine = literal_word(keys);
-            if (r.from_context) entry.engine.before_restore = Box<Engine>(word_copy());
-            entry.ambiguous.reset();
-            reset_word();
-        } else {
-            entry.ambiguous = r.ambiguous;
-            hand_word_to(entry.engine);
-        }
-    } else {
-        history.clear();
-        reset_word();
-    }
+    commit_word(space, r);
     sentence = next_sentence;
     return Output::replace_then_key(count, std::move(rewritten));
 }

@@ -283,6 +283,9 @@ private:
     std::optional<Output> end_word_replaced(std::uint8_t next_sentence);
     // end_word where the English restoration `r` rewrites the word or earlier ones.
     Output end_word_restored(const Restoration& r, bool space, std::uint8_t next_sentence);
+    // The word, or its raw keys where the restoration `r` gives them back, into the line's
+    // history after a Space; any other boundary ends the line. Leaves the word empty.
+    void commit_word(bool space, const Restoration& r);
     void rebuild_into(Text& text);  // rebuild() into a buffer of the caller
     // Takes in the judgement of `current` as the word shows `text`.
     void settle(const Judgement& judgement, const std::optional<std::size_t>& undo,
