@@ -273,6 +273,8 @@ void Engine::copy_word_to(Engine& e) const {
     e.shown = shown;
     e.snapshot = snapshot;
     e.before_restore = before_restore;
+    e.seed = seed;
+    e.current = current;
     copy_word_values_to(e);
 }
 
@@ -309,16 +311,10 @@ void Engine::hand_word_to(Engine& e) {
         snapshot.reset();
     }
     if (before_restore || e.before_restore) e.before_restore = std::move(before_restore);
-    e.config = config;
-    e.undo_at = undo_at;
-    undo_at.reset();
     hand_composer(seed, e.seed);
     hand_composer(current, e.current);
-    e.spell_failed = spell_failed;
-    e.verbatim_next = verbatim_next;
-    e.sentence = sentence;
-    e.full_way_only = full_way_only;
-    e.facts_.known = false;
+    copy_word_values_to(e);
+    undo_at.reset();
     spell_failed = false;
     verbatim_next = false;
     sentence = 0;
@@ -328,8 +324,6 @@ void Engine::hand_word_to(Engine& e) {
 void Engine::copy_word_values_to(Engine& e) const {
     e.config = config;
     e.undo_at = undo_at;
-    e.seed = seed;
-    e.current = current;
     e.spell_failed = spell_failed;
     e.verbatim_next = verbatim_next;
     e.sentence = sentence;

@@ -276,7 +276,8 @@ private:
     // cleared for the next word, and its boxes move instead of being copied (a box would be
     // copied whole). The letter lists are copied, each keeping its own room.
     void hand_word_to(Engine& e);
-    // What copy_word_to copies besides the texts and boxes: every other field of the word.
+    // What copy_word_to and hand_word_to both copy: every field of the word but its texts,
+    // boxes and compositions.
     void copy_word_values_to(Engine& e) const;
     void learn_empty_word();  // the facts of an empty word
     // end_word where the word is replaced by its text expansion or a deferred w, if it is.
