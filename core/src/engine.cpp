@@ -820,9 +820,8 @@ void Engine::show_tone(std::span<const Letter> letters, const syllable::Syllable
     // vowels that carried the old tone and carry the new one. The first of them is where the
     // word shown changes, as a vowel looks different in every tone.
     const std::size_t n = letters.size();
-    const std::size_t was_at = syllable::tone_position_at(letters, s, was_tone, config.tone_style);
-    const std::size_t now_at =
-        syllable::tone_position_at(letters, s, current.tone, config.tone_style);
+    const std::size_t was_at = syllable::tone_position(letters, s, was_tone, config.tone_style);
+    const std::size_t now_at = syllable::tone_position(letters, s, current.tone, config.tone_style);
     if (was_at < n) shown[was_at] = letters[was_at].render(0);
     if (now_at < n) shown[now_at] = letters[now_at].render(current.tone);
     from = std::min(was_at, now_at);

@@ -89,13 +89,10 @@ std::size_t tone_position(std::span<const Letter> letters, std::uint8_t tone, co
     return tone_position(letters, parse(letters), tone, style);
 }
 
-std::size_t tone_position(std::span<const Letter> letters, const Syllable& s, std::uint8_t tone,
-                          config::ToneStyle style) {
-    if (tone == 0 || !s.has_vowel()) return s.len;
+std::size_t tone_position_in_nucleus(std::span<const Letter> letters, const Syllable& s,
+                                     config::ToneStyle style) {
     const std::size_t a = s.vowel_begin;
     const std::size_t n = s.nucleus_size();
-    if (n == 1) return a;
-
     for (std::size_t i = s.vowel_end; i-- > a;) {
         const Letter& l = letters[i];
         if (l.mark != letter::Stroke && l.shows_mark()) return i;

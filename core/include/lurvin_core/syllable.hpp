@@ -94,15 +94,16 @@ inline std::span<const Letter> normalized(std::span<const Letter> letters, const
 // than once per key. normalize only moves marks within the nucleus, so the parse of a letter
 // list is also the parse of its normalized form.
 void normalize(std::span<Letter> letters, const Syllable& s);
-std::size_t tone_position(std::span<const Letter> letters, const Syllable& s, std::uint8_t tone,
-                          config::ToneStyle style);
-// The same where the nucleus is one vowel or none, which needs no look at the letters: inline,
-// as a tone key asks it; the rest out of line.
-inline std::size_t tone_position_at(std::span<const Letter> letters, const Syllable& s,
-                                    std::uint8_t tone, config::ToneStyle style) {
+// tone_position for a nucleus of two vowels or more, which looks at the letters.
+std::size_t tone_position_in_nucleus(std::span<const Letter> letters, const Syllable& s,
+                                     config::ToneStyle style);
+// Inline, as a tone key asks it: without a tone, a vowel, or with one vowel the letters need no
+// look.
+inline std::size_t tone_position(std::span<const Letter> letters, const Syllable& s,
+                                 std::uint8_t tone, config::ToneStyle style) {
     if (tone == 0 || !s.has_vowel()) return s.len;
     if (s.nucleus_size() == 1) return s.vowel_begin;
-    return tone_position(letters, s, tone, style);
+    return tone_position_in_nucleus(letters, s, style);
 }
 void render_into(std::span<const Letter> letters, const Syllable& s, std::uint8_t tone,
                  config::ToneStyle style, std::span<char32_t> out);
