@@ -693,6 +693,44 @@ TEST(AppSwitch, AWordReadBeforeTheCaretStaysWithItsApplication) {
     }
 }
 
+TEST(AppSwitch, AKeyNeverEditsTheTextOfAnotherApplication) {
+    // Never deletes what it did not type: a word typed in one application is not finished in
+    // the next one, by a letter or by a Control tap, whether the main thread hears of the
+    // switch before the key, only after the key has reached the tap (an application that came
+    // to the front by itself), or at the same time.
+    enum class Order { key_first, switch_first, together };
+    constexpr std::int64_t kLeftCtrl = 59;
+    Fixture f;
+    Settings s;
+    s.config.ctrl_verbatim = true;
+    ASSERT_FALSE(s.save());
+    ASSERT_TRUE(f.start());
+    f.session.set_field(kMail, u"hello");
+    std::int32_t from = kEditor;
+    std::int32_t to = kMail;
+    for (int round = 0; round < 24; ++round) {
+        const auto order = static_cast<Order>(round % 3);
+        const bool control_tap = round / 3 % 2 == 1;
+        f.session.type(u" vieet");
+        const auto typed = f.session.field(from).text();
+        const auto other = f.session.field(to).text();
+        f.session.hold_main(order == Order::key_first);
+        f.session.bring_to_front(to);
+        if (order == Order::switch_first) f.session.settle();
+        if (control_tap) {
+            f.session.modifier(kLeftCtrl, true);
+            f.session.modifier(kLeftCtrl, false);
+        } else {
+            f.session.type(u"j");
+        }
+        f.session.hold_main(false);
+        f.session.settle();
+        EXPECT_EQ(f.session.field(to).text(), other + (control_tap ? u"" : u"j")) << round;
+        EXPECT_EQ(f.session.field(from).text(), typed) << round;
+        std::swap(from, to);
+    }
+}
+
 TEST(AppSwitch, TheSettingsProgramGetsNoRuleAndKeepsTheOverrides) {
     Fixture f;
     Settings s;
