@@ -158,7 +158,8 @@ Place key_place(platform::Platform& platform, Statics& statics, const platform::
 }
 
 // Keys that went by unseen while secure input was on: continue the word now before the caret,
-// or start afresh when it cannot be read. The read runs before the tap state is taken.
+// or start afresh when it cannot be read. A word read after a click no longer stands before
+// the caret either. The read runs before the tap state is taken.
 void check_missed_keys(platform::Platform& platform, Statics& statics, const Place& place) {
     const auto count = platform.key_down_counter();
     const auto last = statics.LAST_KEY_DOWN_COUNT.exchange(count);
@@ -166,6 +167,7 @@ void check_missed_keys(platform::Platform& platform, Statics& statics, const Pla
     const bool now = statics.REREAD_NOW.exchange(false);
     const auto m = missed_keys(count, last, check, now);
     if (!m.read) return;
+    drop_pending_word(statics);
     std::optional<std::u32string> word;
     if (const auto around = screen::text_before_cursor(platform, 0)) {
         word = screen::last_word(around->before);
