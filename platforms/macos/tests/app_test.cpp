@@ -731,6 +731,36 @@ TEST(AppSwitch, AKeyNeverEditsTheTextOfAnotherApplication) {
     }
 }
 
+TEST(AppSwitch, AnUnchangedSettingsFileNeverEndsTheWordBeingTyped) {
+    // Never deletes what it did not type, and keeps what it did: with "remember per
+    // application" off, the application that comes to the front has its rule follow the
+    // current state, and the next tick must not take the file for a change made elsewhere.
+    struct Case {
+        std::u16string before_tick;
+        std::u16string after_tick;
+        std::u16string expected;
+    };
+    for (const auto& c : {Case{u"vieet", u"j", u"việt"}, Case{u"u", u"w", u"ư"},
+                          Case{u"retur", u"n,", u"return,"}}) {
+        Fixture f;
+        ASSERT_TRUE(f.start());
+        ASSERT_TRUE(f.click("Tiếng Anh"));
+        f.session.bring_to_front(kMail);  // its new rule: English
+        f.session.settle();
+        f.session.bring_to_front(kEditor);
+        f.session.settle();
+        ASSERT_TRUE(f.click("Tiếng Việt"));
+        f.session.bring_to_front(kMail);  // its rule turns Vietnamese
+        f.session.settle();
+        f.session.type(c.before_tick);
+        f.session.run_for(1s);
+        f.session.type(c.after_tick);
+        EXPECT_EQ(f.session.field(kMail).text(), c.expected);
+        EXPECT_EQ(APP.app->settings.rules.at(1).mode, AppMode::Vi) << "the rule keeps its mode";
+        EXPECT_EQ(on_disk(), APP.app->settings) << "the file holds the rules in force";
+    }
+}
+
 TEST(AppSwitch, TheSettingsProgramGetsNoRuleAndKeepsTheOverrides) {
     Fixture f;
     Settings s;
