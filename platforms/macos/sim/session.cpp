@@ -143,13 +143,19 @@ void Session::settle() {
         std::function<void()> work;
         {
             std::unique_lock lock(s_->mu);
-            s_->wait_quiet(lock, true);
-            if (s_->main_queue.empty() || s_->shutting_down) return;
+            s_->wait_quiet(lock, !s_->main_held);
+            if (s_->main_queue.empty() || s_->shutting_down || s_->main_held) return;
             work = std::move(s_->main_queue.front());
             s_->main_queue.pop_front();
         }
         work();
     }
+}
+
+void Session::hold_main(bool held) {
+    std::lock_guard lock(s_->mu);
+    s_->main_held = held;
+    s_->cv.notify_all();
 }
 
 // Fires the earliest due timer, if any; returns whether one fired. Called with the lock held,

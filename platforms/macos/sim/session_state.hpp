@@ -100,6 +100,7 @@ struct Session::State {
     int live_spawned = 0;
     bool spawn_fails = false;
     std::deque<std::function<void()>> main_queue;
+    bool main_held = false;
     std::map<std::uint32_t, TimerRec> timers;
     std::uint32_t next_timer = 1;
     std::uint64_t timer_seq = 0;

@@ -155,6 +155,9 @@ void Session::post(const Event& event) {
     Event e = event;
     e.timestamp_ns = s_->now_locked().count();
     if (e.type == et::key_down) ++s_->key_downs;
+    // The window server routes a key to the application in front when the key comes.
+    const bool key = e.type == et::key_down || e.type == et::key_up || e.type == et::flags_changed;
+    if (key && s_->front) e.set_integer_field(platform::field::target_pid, *s_->front);
     auto* tap = s_->active_tap(e.type);
     if (tap && s_->secure_input && (e.type == et::key_down || e.type == et::key_up)) tap = nullptr;
     if (!tap) {

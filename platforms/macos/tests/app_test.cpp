@@ -693,6 +693,74 @@ TEST(AppSwitch, AWordReadBeforeTheCaretStaysWithItsApplication) {
     }
 }
 
+TEST(AppSwitch, AKeyNeverEditsTheTextOfAnotherApplication) {
+    // Never deletes what it did not type: a word typed in one application is not finished in
+    // the next one, by a letter or by a Control tap, whether the main thread hears of the
+    // switch before the key, only after the key has reached the tap (an application that came
+    // to the front by itself), or at the same time.
+    enum class Order { key_first, switch_first, together };
+    constexpr std::int64_t kLeftCtrl = 59;
+    Fixture f;
+    Settings s;
+    s.config.ctrl_verbatim = true;
+    ASSERT_FALSE(s.save());
+    ASSERT_TRUE(f.start());
+    f.session.set_field(kMail, u"hello");
+    std::int32_t from = kEditor;
+    std::int32_t to = kMail;
+    for (int round = 0; round < 24; ++round) {
+        const auto order = static_cast<Order>(round % 3);
+        const bool control_tap = round / 3 % 2 == 1;
+        f.session.type(u" vieet");
+        const auto typed = f.session.field(from).text();
+        const auto other = f.session.field(to).text();
+        f.session.hold_main(order == Order::key_first);
+        f.session.bring_to_front(to);
+        if (order == Order::switch_first) f.session.settle();
+        if (control_tap) {
+            f.session.modifier(kLeftCtrl, true);
+            f.session.modifier(kLeftCtrl, false);
+        } else {
+            f.session.type(u"j");
+        }
+        f.session.hold_main(false);
+        f.session.settle();
+        EXPECT_EQ(f.session.field(to).text(), other + (control_tap ? u"" : u"j")) << round;
+        EXPECT_EQ(f.session.field(from).text(), typed) << round;
+        std::swap(from, to);
+    }
+}
+
+TEST(AppSwitch, AnUnchangedSettingsFileNeverEndsTheWordBeingTyped) {
+    // Never deletes what it did not type, and keeps what it did: with "remember per
+    // application" off, the application that comes to the front has its rule follow the
+    // current state, and the next tick must not take the file for a change made elsewhere.
+    struct Case {
+        std::u16string before_tick;
+        std::u16string after_tick;
+        std::u16string expected;
+    };
+    for (const auto& c : {Case{u"vieet", u"j", u"việt"}, Case{u"u", u"w", u"ư"},
+                          Case{u"retur", u"n,", u"return,"}}) {
+        Fixture f;
+        ASSERT_TRUE(f.start());
+        ASSERT_TRUE(f.click("Tiếng Anh"));
+        f.session.bring_to_front(kMail);  // its new rule: English
+        f.session.settle();
+        f.session.bring_to_front(kEditor);
+        f.session.settle();
+        ASSERT_TRUE(f.click("Tiếng Việt"));
+        f.session.bring_to_front(kMail);  // its rule turns Vietnamese
+        f.session.settle();
+        f.session.type(c.before_tick);
+        f.session.run_for(1s);
+        f.session.type(c.after_tick);
+        EXPECT_EQ(f.session.field(kMail).text(), c.expected);
+        EXPECT_EQ(APP.app->settings.rules.at(1).mode, AppMode::Vi) << "the rule keeps its mode";
+        EXPECT_EQ(on_disk(), APP.app->settings) << "the file holds the rules in force";
+    }
+}
+
 TEST(AppSwitch, TheSettingsProgramGetsNoRuleAndKeepsTheOverrides) {
     Fixture f;
     Settings s;

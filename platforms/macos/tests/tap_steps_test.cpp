@@ -194,6 +194,40 @@ TEST(TapKeyPress, AKeptWordIsResumedOnlyBeforeALetterOrDigitThatStartsAWord) {
     EXPECT_FALSE(r.resumed) << "Backspace";
 }
 
+TEST(TapPlace, AWordIsFinishedOnlyWhereItWasTyped) {
+    // Never deletes what it did not type: a key bound for another application or field ends
+    // the word before it is handled; what is not known of a place does not end it.
+    const platform::Element field{7}, other_field{8};
+    struct Case {
+        const char* name;
+        Place word, key;
+        bool moved;
+    };
+    const std::vector<Case> cases = {
+        {"same application and field", {300, field}, {300, field}, false},
+        {"another application", {300, field}, {301, field}, true},
+        {"another field", {300, field}, {300, other_field}, true},
+        {"the event names no process", {300, field}, {0, field}, false},
+        {"the field could not be read", {300, field}, {300, std::nullopt}, false},
+        {"the word's field was not known", {300, std::nullopt}, {300, other_field}, false},
+        {"the first word", {}, {300, field}, false},
+    };
+    for (const auto& c : cases) {
+        auto s = state_with(kCtrlShift);
+        s.word_place = c.word;
+        (void)press(s, 9, 0, u"v");
+        EXPECT_EQ(follow_place(s, c.key), c.moved) << c.name;
+        EXPECT_EQ(s.engine.is_empty(), c.moved) << c.name;
+    }
+
+    auto s = state_with(kCtrlShift);
+    (void)follow_place(s, {300, field});
+    (void)follow_place(s, {0, std::nullopt});
+    EXPECT_EQ(s.word_place, (Place{300, field})) << "an unknown part keeps what was known";
+    EXPECT_TRUE(follow_place(s, {300, other_field}));
+    EXPECT_EQ(s.word_place, (Place{300, other_field}));
+}
+
 TEST(TapModifiers, ControlPressedAndReleasedAloneIsVerbatim) {
     constexpr std::int64_t kLeftCtrl = 59, kLeftShift = 56, kLeftCmd = 55;
     constexpr std::uint64_t kCtrlDown = kCtrl | 0x01, kShiftDown = kShift | 0x02;

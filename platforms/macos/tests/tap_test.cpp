@@ -316,6 +316,25 @@ TEST(TapMissedKeys, AnUnreadableWordStartsAFreshOne) {
     EXPECT_EQ(p.text(), u"viexye") << "the engine was reset: no mark on a word it cannot see";
 }
 
+TEST(TapMissedKeys, AWordReadBeforeTheMissedKeysIsDropped) {
+    // Never deletes what it did not type: the Space typed under secure input ended the word
+    // read after the click, so the next letter starts a word of its own.
+    Pipeline p(settings_with([](Settings& s) { s.reedit_word = true; }));
+    p.session.type(u"xin chao");
+    p.session.mouse_down();
+    p.session.run_for(100ms);
+    {
+        std::lock_guard lock(p.statics.pending_word_mutex);
+        ASSERT_TRUE(p.statics.PENDING_WORD) << "the word after the click is read";
+    }
+    p.session.set_secure_input(true, 77);
+    p.session.run_for(40ms);
+    p.session.type(u" ");
+    p.session.set_secure_input(false);
+    p.session.type(u"f");
+    EXPECT_EQ(p.text(), u"xin chao f");
+}
+
 TEST(TapMissedKeys, TheSelfTestCanAskForARead) {
     Pipeline p;
     p.session.type(u"xin ");

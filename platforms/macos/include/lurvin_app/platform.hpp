@@ -37,6 +37,7 @@ inline constexpr std::uint32_t tap_disabled_by_user_input = 0xFFFFFFFF;
 namespace field {
 inline constexpr std::uint32_t autorepeat = 8;
 inline constexpr std::uint32_t keycode = 9;
+inline constexpr std::uint32_t target_pid = 40;  // the process the event goes to; 0 unknown
 inline constexpr std::uint32_t source_pid = 41;
 inline constexpr std::uint32_t source_user_data = 42;
 }  // namespace field

@@ -43,16 +43,17 @@ Settings with_enabled(Settings settings, bool on) {
 
 bool App::tap_runs() const { return statics.TAP.load() != nullptr; }
 
-bool App::file_holds(const Settings& file) const {
-    return front.saved_enabled ? file == with_enabled(settings, *front.saved_enabled)
-                               : file == settings;
+Settings App::for_file() const {
+    // The file gets the state the next application gets back, so the next start too: never
+    // the English that an always-English application forces while it is in front.
+    return front.saved_enabled ? with_enabled(settings, *front.saved_enabled) : settings;
 }
 
+bool App::file_holds(const Settings& file) const { return file == for_file(); }
+
 void App::save() const {
-    // The file gets the state the next application gets back, so the next start too: never
-    // the English that an always-English application forces while it is in front. A failed
-    // save is lost at the next tick, which adopts the file.
-    (void)(front.saved_enabled ? with_enabled(settings, *front.saved_enabled) : settings).save();
+    // A failed save is lost at the next tick, which adopts the file.
+    (void)for_file().save();
 }
 
 bool App::reread() {
@@ -107,7 +108,12 @@ void App::app_activated() {
     const std::string name = app->localized_name.value_or("");
 
     const bool adopted = reread();
-    const bool must_save = lurvin_prefs::apps::track_app(settings, front, id, name);
+    const auto held = for_file();
+    // Whatever the upkeep changed is saved, a rule's mode alone included: the tick takes a
+    // file that differs from the settings held for a change made elsewhere, adopts it and
+    // ends the word being typed.
+    const bool must_save =
+        lurvin_prefs::apps::track_app(settings, front, id, name) || for_file() != held;
     const auto overrides = settings.overrides_for(front.current_app);
     debug::log("{}: {}, {}", id, settings.enabled ? "tiếng Việt" : "tiếng Anh",
                debug::lazy([&] { return overrides.debug_text(); }));

@@ -112,11 +112,17 @@ Verdict on_key_up(const platform::Event& event) {
     return Verdict::pass;
 }
 
+void log_moved() { debug::log("phím sang ứng dụng hoặc ô khác (bỏ từ đang gõ)"); }
+
 Verdict on_modifier(platform::Platform& platform, Statics& statics, platform::TapProxy proxy,
                     const platform::Event& event) {
     if (is_own(event)) return Verdict::pass;
     std::lock_guard lock(statics.tap_state_mutex);
     if (!statics.TAP_STATE) return Verdict::pass;
+    // A Control tap re-types the word: only where it was typed. The focused element is not
+    // asked for here, so that a modifier costs no message to the application.
+    const Place place{event.integer_field(platform::field::target_pid), std::nullopt};
+    if (follow_place(*statics.TAP_STATE, place)) log_moved();
     const auto r =
         modifier_change(*statics.TAP_STATE, event.keycode(), event.flags, statics.PAUSED.load());
     if (r.hotkey) post_action(platform, statics, *r.hotkey);
@@ -131,15 +137,37 @@ Verdict on_modifier(platform::Platform& platform, Statics& statics, platform::Ta
     return Verdict::pass;
 }
 
+// A word read before the caret belongs to its field; re-reads in flight are left behind.
+void drop_pending_word(Statics& statics) {
+    statics.REREAD_GENERATION.fetch_add(1);
+    std::lock_guard lock(statics.pending_word_mutex);
+    statics.PENDING_WORD.reset();
+}
+
+// Where this key goes. Asking for the focused element costs a message to the application, so
+// it is asked for only while typing is on.
+Place key_place(platform::Platform& platform, Statics& statics, const platform::Event& event) {
+    Place place{event.integer_field(platform::field::target_pid), std::nullopt};
+    bool typing = !statics.PAUSED.load();
+    if (typing) {
+        std::lock_guard lock(statics.tap_state_mutex);
+        typing = statics.TAP_STATE && statics.TAP_STATE->settings.enabled;
+    }
+    if (typing) place.element = screen::focused_element(platform);
+    return place;
+}
+
 // Keys that went by unseen while secure input was on: continue the word now before the caret,
-// or start afresh when it cannot be read. The read runs before the tap state is taken.
-void check_missed_keys(platform::Platform& platform, Statics& statics) {
+// or start afresh when it cannot be read. A word read after a click no longer stands before
+// the caret either. The read runs before the tap state is taken.
+void check_missed_keys(platform::Platform& platform, Statics& statics, const Place& place) {
     const auto count = platform.key_down_counter();
     const auto last = statics.LAST_KEY_DOWN_COUNT.exchange(count);
     const bool check = statics.CHECK_MISSED_KEYS.exchange(false);
     const bool now = statics.REREAD_NOW.exchange(false);
     const auto m = missed_keys(count, last, check, now);
     if (!m.read) return;
+    drop_pending_word(statics);
     std::optional<std::u32string> word;
     if (const auto around = screen::text_before_cursor(platform, 0)) {
         word = screen::last_word(around->before);
@@ -147,19 +175,21 @@ void check_missed_keys(platform::Platform& platform, Statics& statics) {
     debug::log("lọt {} phím, chữ trước con trỏ: {}", m.missed, debug::dbg(word));
     std::lock_guard lock(statics.tap_state_mutex);
     if (!statics.TAP_STATE) return;
+    auto& state = *statics.TAP_STATE;
     if (word) {
-        statics.TAP_STATE->engine.resume(*word);
+        state.engine.resume(*word);
     } else {
-        statics.TAP_STATE->engine.reset();
+        state.engine.reset();
     }
+    state.word_place = place;
 }
 
 // The word a re-read left for this key press, if no key press, newer request or application
 // switch came since. Only a letter or digit can take it up, and only in the element it was read
 // from: the keyboard may have gone to another field or application without a click or a key,
 // or before the main thread heard of the switch.
-std::optional<std::u32string> take_pending_word(platform::Platform& platform, Statics& statics,
-                                                const platform::Event& event) {
+std::optional<std::u32string> take_pending_word(Statics& statics, const platform::Event& event,
+                                                const Place& place) {
     const auto generation = statics.REREAD_GENERATION.fetch_add(1);
     std::optional<PendingWord> pending;
     {
@@ -169,28 +199,26 @@ std::optional<std::u32string> take_pending_word(platform::Platform& platform, St
     if (!pending || pending->generation != generation) return std::nullopt;
     const auto c = event_character(event.text);
     if (!c || !screen::is_alphanumeric(*c)) return std::nullopt;
-    if (screen::focused_element(platform) != pending->element) {
-        debug::log("bỏ chữ đọc lại {}: con trỏ đã sang ô khác", debug::dbg(pending->word));
+    if (place.element != pending->element) {
+        // Without an element typing is off, or the field cannot be read any more.
+        if (place.element) {
+            debug::log("bỏ chữ đọc lại {}: con trỏ đã sang ô khác", debug::dbg(pending->word));
+        }
         return std::nullopt;
     }
     return std::move(pending->word);
 }
 
-// A word read before the caret belongs to its field; re-reads in flight are left behind.
-void drop_pending_word(Statics& statics) {
-    statics.REREAD_GENERATION.fetch_add(1);
-    std::lock_guard lock(statics.pending_word_mutex);
-    statics.PENDING_WORD.reset();
-}
-
 Verdict on_key_down(platform::Platform& platform, Statics& statics, platform::TapProxy proxy,
                     const platform::Event& event) {
     if (is_own(event)) return Verdict::pass;
-    check_missed_keys(platform, statics);
-    const auto kept_word = take_pending_word(platform, statics, event);
+    const auto place = key_place(platform, statics, event);
+    check_missed_keys(platform, statics, place);
+    const auto kept_word = take_pending_word(statics, event, place);
 
     std::lock_guard lock(statics.tap_state_mutex);
     if (!statics.TAP_STATE) return Verdict::pass;
+    if (follow_place(*statics.TAP_STATE, place)) log_moved();
     const KeyPress press{event.keycode(), event.flags, event.text};
     const auto r = key_press(*statics.TAP_STATE, press, statics.PAUSED.load(), kept_word);
     const auto code = debug::right(static_cast<std::uint64_t>(press.keycode), 3);
@@ -234,7 +262,7 @@ void apply(Statics& statics, const lurvin_prefs::settings::Settings& settings,
     std::lock_guard lock(statics.tap_state_mutex);
     if (!statics.TAP_STATE) {
         statics.TAP_STATE.emplace(TapState{lurvin_core::engine::Engine(std::move(config)),
-                                           settings, false, false, {}});
+                                           settings, false, false, {}, {}});
         return;
     }
     auto& state = *statics.TAP_STATE;

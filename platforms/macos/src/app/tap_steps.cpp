@@ -140,6 +140,24 @@ MissedKeys missed_keys(std::uint32_t count, std::uint32_t last, bool check_misse
     return m;
 }
 
+bool moved(const Place& word, const Place& key) {
+    const bool other_process = word.pid != 0 && key.pid != 0 && word.pid != key.pid;
+    const bool other_element = word.element && key.element && *word.element != *key.element;
+    return other_process || other_element;
+}
+
+bool follow_place(TapState& state, const Place& key) {
+    const bool away = moved(state.word_place, key);
+    if (away) {
+        // Its line too: a Backspace must not reach back into words of another field.
+        state.engine.reset();
+        state.word_place = {};
+    }
+    if (key.pid != 0) state.word_place.pid = key.pid;
+    if (key.element) state.word_place.element = key.element;
+    return away;
+}
+
 std::optional<Action> hotkey_step(TapState& state, std::int64_t keycode, std::uint64_t flags) {
     state.ctrl_alone = false;
     const auto action = state.matcher.on_key(KeyEvent{hotkey_key(keycode), true, false},

@@ -59,6 +59,7 @@ struct App {
     bool reread();
     // The file keeps the user's own on/off choice: while an always-English application is in
     // front, the state it switched off (`front.saved_enabled`), not the English it forces.
+    Settings for_file() const;                    // what `save` writes
     bool file_holds(const Settings& file) const;  // says what `save` would write
     void save() const;                            // an error is ignored
     void update_menu();

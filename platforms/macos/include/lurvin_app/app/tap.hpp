@@ -26,6 +26,14 @@ namespace lurvin_app::app::tap {
 // every key event it receives, so that the tap lets its own events through.
 inline constexpr std::int64_t SYNTHETIC_MARKER = 0x4C757276696E4B59;  // "LurvinKY"
 
+// Where keys go: the process the system sends them to (0 when the event does not say) and
+// the focused element (none when it could not be read).
+struct Place {
+    std::int64_t pid = 0;
+    std::optional<platform::Element> element;
+    bool operator==(const Place&) const = default;
+};
+
 // The pipeline's state, behind `Statics::tap_state_mutex`.
 struct TapState {
     lurvin_core::engine::Engine engine;  // its Config carries the front application's charset
@@ -33,6 +41,7 @@ struct TapState {
     bool front_is_settings = false;  // settings program in front: hotkeys are ordinary keys
     bool ctrl_alone = false;         // Control went down alone and nothing happened since
     lurvin_prefs::hotkey::HotkeyMatcher matcher;  // the armed modifier-only hotkey
+    Place word_place;  // where the engine's word and line were typed
 };
 
 // A word a re-read delivered: the generation of its request, and the focused element it was

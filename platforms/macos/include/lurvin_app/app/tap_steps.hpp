@@ -40,6 +40,13 @@ struct MissedKeys {
 MissedKeys missed_keys(std::uint32_t count, std::uint32_t last, bool check_missed,
                        bool reread_now);
 
+// ---- Where the key goes: the engine's word is finished only where it was typed. A key bound
+// elsewhere (another application came to the front before the main thread heard of it, or
+// another field took the keyboard) ends the word first. A part of a place that is unknown on
+// either side is taken as the same. The key's place becomes the word's; whether it moved.
+bool moved(const Place& word, const Place& key);
+bool follow_place(TapState& state, const Place& key);
+
 // ---- Hotkeys: the matcher sees every key press first, by key position. The action to hand
 // to the main thread (the key is then swallowed); none while the settings program is in front.
 std::optional<Action> hotkey_step(TapState& state, std::int64_t keycode, std::uint64_t flags);

@@ -156,6 +156,9 @@ public:
     // ---- Time (main thread).
     void run_for(std::chrono::nanoseconds duration);
     void settle();  // runs the main queue until every started thread is idle; the clock stays
+    // While held, work queued for the main thread (application switches, dispatches, menu
+    // clicks) waits, as while the main thread is busy elsewhere; the tap thread goes on.
+    void hold_main(bool held);
     std::size_t timers_pending() const;
 
     // ---- platform::Platform.
