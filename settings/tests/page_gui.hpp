@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "imgui_fixture.hpp"
+#include "lurvin_core/text.hpp"
 #include "lurvin_settings/lib.hpp"
+#include "lurvin_settings/shell.hpp"
 #include "quiet_world.hpp"
 
 struct PageGui : ::testing::Test {
@@ -82,8 +84,9 @@ struct PageGui : ::testing::Test {
         io.KeyCtrl = false;
         frame();
     }
+    // Characters typed, each through the callback the window's key presses reach.
     void type(const char* text) {
-        ImGui::GetIO().AddInputCharactersUTF8(text);
+        for (char32_t c : lurvin_core::text::from_utf8(text)) lurvin_settings::shell::on_char(nullptr, c);
         frame();
     }
 

@@ -316,6 +316,23 @@ TEST_F(FormPage, EnterInThePhraseFieldSavesAndInTheAbbreviationFieldDoesNot) {
     EXPECT_EQ(app.settings.config.macros.size(), 1u);
 }
 
+// ImGui drops Private Use characters that come from the keyboard, which is how the placeholder
+// of a typed emoji (or one chosen from the character palette) would arrive.
+TEST_F(FormPage, TypingKeepsCharactersBeyondTheBasicPlaneAndPrivateUse) {
+    const auto row = form_row();
+    ASSERT_TRUE(row) << "no form found";
+    click(KEY_X, *row);
+    type("vui");
+    click(PHRASE_X, *row);
+    type("được 😀 \uF8FF 𠀀😀");
+    EXPECT_EQ(app.macro_phrase, "được 😀 \uF8FF 𠀀😀");
+    press(ImGuiKey_Backspace);
+    type("🎉");
+    press(ImGuiKey_Enter);
+    EXPECT_EQ(phrase_of(app.settings.config.macros, U"vui"), "được 😀 \uF8FF 𠀀🎉")
+        << "a typed character is one character to the field";
+}
+
 // ImGui holds 16-bit characters only: without the placeholders an edited field gives back
 // U+FFFD for every emoji in it.
 TEST_F(FormPage, EditingAPhraseKeepsCharactersBeyondTheBasicPlane) {
