@@ -98,5 +98,13 @@ struct PageGui : ::testing::Test {
         gui.pointer(x, y, false);
         frame();
     }
+    // Two clicks on one spot in consecutive frames.
+    void double_click(float x, float y) {
+        click(x, y);
+        gui.pointer(x, y, true);
+        frame();
+        gui.pointer(x, y, false);
+        frame();
+    }
 };
 

@@ -279,6 +279,25 @@ TEST_F(PageGui, DeleteAndAddAPastedListFromThePage) {
     EXPECT_EQ(app.settings.config.macros.size(), 2u);
 }
 
+// The first click takes its entry out; the second of a double click falls on the entry that slid
+// up into its place and must not take that one too. The status line that the first click
+// brings does not push the table down either.
+TEST_F(PageGui, ADoubleClickOnRemoveTakesOneEntry) {
+    body = sc::page;
+    app.settings.config.macros = table_of({{U"hn", U"Hà Nội"}, {U"sg", U"Sài Gòn"}, {U"vn", U"Việt Nam"}});
+    frame();
+    const float right = 940 - 8 - 18 - 20;
+    const auto first = find(button_id("Xoá", 1), right, 0, 900);
+    ASSERT_TRUE(first) << "no Xoá on the first entry";
+    double_click(right, *first);
+    EXPECT_EQ(to_list(app.settings.config.macros), std::string(HEADER) + "sg: Sài Gòn\nvn: Việt Nam\n");
+    EXPECT_EQ(app.macro_status, StatusLine({true, "Đã xoá \"hn\"."}));
+    for (int i = 0; i < 20; ++i) frame();  // past the double-click interval, at 1/60 s a frame
+    click(right, *first);
+    EXPECT_EQ(to_list(app.settings.config.macros), std::string(HEADER) + "vn: Việt Nam\n")
+        << "the next entry is not where the first was";
+}
+
 // The page with its add/edit form found on screen.
 struct FormPage : PageGui {
     static constexpr float KEY_X = 8 + 18 + 40, PHRASE_X = 8 + 18 + 150 + 60;
