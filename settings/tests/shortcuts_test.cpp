@@ -252,14 +252,24 @@ TEST_F(ExchangeFileIo, AByteOrderMarkReadsLikeNone) {
     EXPECT_EQ(phrase_of(table, U"vn"), "Việt Nam");
 }
 
+namespace {
+
+constexpr float REMOVE_X = 940 - 8 - 18 - 20;  // on the entries' "Xoá"
+
+// The page showing this table; where the first entry's "Xoá" is.
+std::optional<float> first_remove(PageGui& page, Macros table) {
+    page.body = sc::page;
+    page.app.settings.config.macros = std::move(table);
+    page.frame();
+    return page.find(page.button_id("Xoá", 1), REMOVE_X, 0, 900);
+}
+
+}  // namespace
+
 TEST_F(PageGui, DeleteAndAddAPastedListFromThePage) {
-    body = sc::page;
-    app.settings.config.macros = table_of({{U"hn", U"Hà Nội"}, {U"vn", U"Việt Nam"}});
-    frame();
-    const float right = 940 - 8 - 18 - 20;
-    const auto remove_first = find(button_id("Xoá", 1), right, 0, 900);
+    const auto remove_first = first_remove(*this, table_of({{U"hn", U"Hà Nội"}, {U"vn", U"Việt Nam"}}));
     ASSERT_TRUE(remove_first) << "no Xoá on the first entry";
-    click(right, *remove_first);
+    click(REMOVE_X, *remove_first);
     EXPECT_EQ(to_list(app.settings.config.macros), std::string(HEADER) + "vn: Việt Nam\n");
     EXPECT_EQ(app.macro_status, StatusLine({true, "Đã xoá \"hn\"."}));
 
@@ -283,17 +293,14 @@ TEST_F(PageGui, DeleteAndAddAPastedListFromThePage) {
 // up into its place and must not take that one too. The status line that the first click
 // brings does not push the table down either.
 TEST_F(PageGui, ADoubleClickOnRemoveTakesOneEntry) {
-    body = sc::page;
-    app.settings.config.macros = table_of({{U"hn", U"Hà Nội"}, {U"sg", U"Sài Gòn"}, {U"vn", U"Việt Nam"}});
-    frame();
-    const float right = 940 - 8 - 18 - 20;
-    const auto first = find(button_id("Xoá", 1), right, 0, 900);
+    const auto first =
+        first_remove(*this, table_of({{U"hn", U"Hà Nội"}, {U"sg", U"Sài Gòn"}, {U"vn", U"Việt Nam"}}));
     ASSERT_TRUE(first) << "no Xoá on the first entry";
-    double_click(right, *first);
+    double_click(REMOVE_X, *first);
     EXPECT_EQ(to_list(app.settings.config.macros), std::string(HEADER) + "sg: Sài Gòn\nvn: Việt Nam\n");
     EXPECT_EQ(app.macro_status, StatusLine({true, "Đã xoá \"hn\"."}));
     for (int i = 0; i < 20; ++i) frame();  // past the double-click interval, at 1/60 s a frame
-    click(right, *first);
+    click(REMOVE_X, *first);
     EXPECT_EQ(to_list(app.settings.config.macros), std::string(HEADER) + "vn: Việt Nam\n")
         << "the next entry is not where the first was";
 }
