@@ -1,13 +1,17 @@
-// The settings window's text-expansion page with a long table: the time of one frame of the
-// page as the window draws it (layout and draw lists; no GPU), 940 × 660 points as the window
-// opens, the list scrolled to its top.
+// Pages of the settings window with the most they can hold: the time of one frame of the page
+// as the window draws it (layout and draw lists; no GPU), 940 × 660 points as the window opens,
+// scrolled to its top. The text-expansion page with a long table, the update page with release
+// notes as long as the check keeps.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "lurvin_core/text.hpp"
 #include "lurvin_settings/lib.hpp"
+#include "lurvin_settings/pages.hpp"
 #include "lurvin_settings/shortcuts.hpp"
 #include "lurvin_settings/theme.hpp"
 #include "quiet_world.hpp"
@@ -23,17 +27,20 @@ std::u32string key_of(std::size_t n) {
     return key;
 }
 
-void frame(SettingsApp& app) {
+void frame(SettingsApp& app, void (*page)(SettingsApp&) = shortcuts::page) {
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));  // as the window's page
     ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
-    shortcuts::page(app);
+    ImGui::PopStyleVar();
+    page(app);
     ImGui::End();
     ImGui::Render();
 }
 
-void macros_page(benchmark::State& state) {
+// An ImGui context with the window's theme and fonts, the size of the page's content.
+ImGuiContext* page_context() {
     ImGuiContext* context = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
@@ -45,7 +52,11 @@ void macros_page(benchmark::State& state) {
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    return context;
+}
 
+void macros_page(benchmark::State& state) {
+    ImGuiContext* context = page_context();
     SettingsApp app(Page::Macros, std::nullopt, std::nullopt, fixture::quiet_world());
     const auto entries = static_cast<std::size_t>(state.range(0));
     for (std::size_t i = 0; i < entries; ++i)
@@ -60,4 +71,62 @@ void macros_page(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(macros_page)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// Release notes of as many characters as the check keeps, of one kind each.
+enum Notes : int { ZeroWidth, Emoji, OneWord, Prose, ShortLines };
+
+std::string notes_of(Notes kind) {
+    const std::size_t chars = updater::NOTES_LIMIT;
+    std::string notes;
+    switch (kind) {
+    case ZeroWidth:
+        for (std::size_t i = 0; i < chars; ++i) notes += "\u200B";
+        break;
+    case Emoji:
+        for (std::size_t i = 0; i < chars; ++i) notes += "😀";
+        break;
+    case OneWord: notes.assign(chars, 'a'); break;
+    case Prose:
+        while (notes.size() < chars) notes += "Sửa lỗi bỏ dấu khi gõ nhanh. ";
+        break;
+    case ShortLines:
+        while (notes.size() < chars) notes += "- a\n";
+        break;
+    }
+    return notes;
+}
+
+// Every frame of the page, the first included: `first_ms` is the first frame with these notes,
+// `slowest_ms` the slowest of all.
+void update_page(benchmark::State& state) {
+    ImGuiContext* context = page_context();
+    SettingsApp app(Page::Update, std::nullopt, std::nullopt, fixture::quiet_world());
+    app.update_state = updater::UpdateState::available(
+        {"1.0.0", notes_of(static_cast<Notes>(state.range(0))), "", {}});
+    using Clock = std::chrono::steady_clock;
+    const auto timed = [&] {
+        const auto start = Clock::now();
+        frame(app, pages::updates);
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    const double first = timed();
+    double slowest = first;
+    for (auto _ : state) slowest = std::max(slowest, timed());
+    state.counters["first_ms"] = first;
+    state.counters["slowest_ms"] = slowest;
+    ImGui::DestroyContext(context);
+}
+
+}  // namespace
+
+BENCHMARK(update_page)
+    ->ArgName("notes")
+    ->Arg(ZeroWidth)
+    ->Arg(Emoji)
+    ->Arg(OneWord)
+    ->Arg(Prose)
+    ->Arg(ShortLines)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

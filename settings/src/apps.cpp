@@ -72,6 +72,12 @@ std::vector<std::size_t> display_order(const std::vector<AppRule>& rules) {
     return order;
 }
 
+std::vector<std::size_t> rows_shown(const std::vector<AppRule>& rules,
+                                    std::vector<std::size_t> shown_before, bool pointer_on_list) {
+    if (pointer_on_list && shown_before.size() == rules.size()) return shown_before;
+    return display_order(rules);
+}
+
 bool add(std::vector<AppRule>& rules, std::string& input) {
     const std::string id = trim(input);
     if (id.empty()) return false;
@@ -121,7 +127,7 @@ void combo(const char* id, std::string_view shown, const Choices& choices, Curre
     const std::string preview(shown);
     const bool open = ImGui::BeginCombo(id, preview.c_str());
     ImGui::PopStyleVar();
-    if (tooltip && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tooltip);
+    if (tooltip && ImGui::IsItemHovered()) w::tooltip(tooltip);
     if (!open) return;
     for (const auto& choice : choices) {
         const std::string label(choice.label);
@@ -206,23 +212,32 @@ void page(SettingsApp& app) {
     });
 
     auto& rules = app.settings.rules;
+    const std::size_t count = rules.size();
     w::section("Ứng dụng đã dùng (" + std::to_string(rules.size()) + ")");
     w::card([&] {
         if (rules.empty()) {
             w::muted(empty_text(app.engine_running));
             return;
         }
+        auto& shown = app.app_rows;
+        shown = rows_shown(rules, std::move(shown), app.pointer_on_app_rows);
         std::optional<std::size_t> removed;
         bool first = true;
-        for (const std::size_t i : display_order(rules)) {
+        for (const std::size_t i : shown) {
             if (!first) w::divider();
             first = false;
             if (list(rules[i], i) && !removed) removed = i;
         }
-        if (removed) rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(*removed));
+        if (removed) {
+            rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(*removed));
+            std::erase(shown, *removed);
+            for (std::size_t& i : shown) i -= i > *removed ? 1 : 0;
+        }
         w::space(8);
         if (w::secondary_button("Quên các ứng dụng khác").clicked) forget_others(rules);
     });
+    app.pointer_on_app_rows = ImGui::IsMouseHoveringRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    if (rules.size() != count) w::rows_moved();
 }
 
 }  // namespace lurvin_settings::apps

@@ -31,8 +31,7 @@ bool hyperlink(std::string_view text, std::string_view url, float size) {
     if (hovered) {
         draw->AddLine(ImVec2(at.x, at.y + extent.y), ImVec2(at.x + extent.x, at.y + extent.y), colour, 1);
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-        const std::string tip(url);
-        ImGui::SetTooltip("%s", tip.c_str());
+        widgets::tooltip(url);
     }
     return clicked;
 }

@@ -85,9 +85,12 @@ void wrap_paragraph(std::string_view text, ImFont* font, float width, std::size_
         return at < text.size() && continues_character(text[at]);
     };
     while (!text.empty() && lines.size() < max_lines) {
-        const char* end =
-            font->CalcWordWrapPositionA(scale, text.data(), text.data() + text.size(), width);
-        std::size_t n = std::min(static_cast<std::size_t>(end - text.data()), LINE_BYTES);
+        // The scan goes no further than the longest line: over characters without width it
+        // would otherwise run through the rest of the paragraph for every line.
+        std::size_t bound = std::min(text.size(), LINE_BYTES);
+        while (bound > 1 && inside_character(bound)) --bound;
+        const char* end = font->CalcWordWrapPositionA(scale, text.data(), text.data() + bound, width);
+        std::size_t n = static_cast<std::size_t>(end - text.data());
         while (n > 0 && inside_character(n)) --n;
         if (n == 0) {  // too narrow for one character: one on each line
             n = 1;
@@ -104,7 +107,7 @@ void wrap_paragraph(std::string_view text, ImFont* font, float width, std::size_
 // holds at most 65,536 vertices and the toolkit lays out a wrapped text whole.
 void notes_text(std::string_view notes, float width) {
     ImFont* font = theme::font(Family::Proportional, NOTES_SIZE);
-    const std::vector<std::string_view> lines = note_lines(notes, width);
+    const std::vector<std::string_view>& lines = wrapped_notes(notes, width);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ImRect view = ImGui::GetCurrentWindow()->ClipRect;
     const auto count = static_cast<std::ptrdiff_t>(lines.size());
@@ -160,6 +163,34 @@ std::vector<std::string_view> note_lines(std::string_view notes, float width,
         start = end + 1;
     }
     return lines;
+}
+
+namespace {
+
+// The notes as last wrapped, on the GUI thread: long notes take longer to wrap than a frame may.
+struct Wrapped {
+    std::string notes;
+    float width = 0;
+    const ImFont* font = nullptr;
+    int glyphs = 0;  // the font gains glyphs when the fonts are built again for a user's text
+    std::vector<std::string_view> lines;  // into `notes`
+};
+Wrapped WRAPPED;
+
+}  // namespace
+
+const std::vector<std::string_view>& wrapped_notes(std::string_view notes, float width) {
+    const ImFont* font = theme::font(Family::Proportional, NOTES_SIZE);
+    Wrapped& last = WRAPPED;
+    if (last.lines.empty() || last.notes != notes || last.width != width || last.font != font ||
+        last.glyphs != font->Glyphs.Size) {
+        last.notes = notes;
+        last.width = width;
+        last.font = font;
+        last.glyphs = font->Glyphs.Size;
+        last.lines = note_lines(last.notes, width);
+    }
+    return last.lines;
 }
 
 UpdateView update_view(const updater::UpdateState& state) {

@@ -46,13 +46,6 @@ void on_focus(GLFWwindow*, int) { INPUT = true; }
 void on_enter(GLFWwindow*, int) { INPUT = true; }
 void on_size(GLFWwindow*, int, int) { INPUT = true; }
 
-// In place of ImGui's own: a character beyond what ImGui holds goes in as the placeholder the
-// text fields use for it.
-void on_char(GLFWwindow*, unsigned int c) {
-    INPUT = true;
-    ImGui::GetIO().AddInputCharacter(text_box::placeholders().to_field(static_cast<char32_t>(c)));
-}
-
 Image read_framebuffer(GLFWwindow* window) {
     Image image;
     glfwGetFramebufferSize(window, &image.width, &image.height);
@@ -68,6 +61,11 @@ Image read_framebuffer(GLFWwindow* window) {
 }
 
 }  // namespace
+
+void on_char(GLFWwindow*, unsigned int c) {
+    INPUT = true;
+    text_box::type(static_cast<char32_t>(c));
+}
 
 bool draw_at_once(bool input, const Commands& last) {
     return input || last.repaint_now || last.screenshot;

@@ -60,6 +60,14 @@ void status_line(const StatusLine& status) {
     w::status_dot(status->first ? Palette::success : Palette::warning, status->second);
 }
 
+// A status line, or its room while there is none, so that the first status of a click on the
+// table does not push the rows down under the pointer.
+void status_slot(const StatusLine& status) {
+    if (status) return status_line(status);
+    w::space(4);
+    ImGui::Dummy(ImVec2(0, w::status_height("", w::available_width())));
+}
+
 void separator() { w::divider(); }
 
 }  // namespace
@@ -263,7 +271,7 @@ void add_form(SettingsApp& app) {
     });
     if (submit)
         app.macro_status = save_entry(app.settings.config.macros, app.macro_key, app.macro_phrase);
-    status_line(app.macro_status);
+    status_slot(app.macro_status);
 }
 
 // The height each shown row (with the divider above it) took when it was last drawn. Rows out
@@ -383,6 +391,7 @@ void import_export(SettingsApp& app) {
 }  // namespace
 
 void page(SettingsApp& app) {
+    const std::size_t entries = app.settings.config.macros.size();
     switch_card(app);
     w::section("Thêm gõ tắt");
     w::card([&] { add_form(app); });
@@ -392,6 +401,7 @@ void page(SettingsApp& app) {
     w::card([&] { import_export(app); });
     w::section("Gõ thử");
     w::card([&] { pages::playground(app); });
+    if (app.settings.config.macros.size() != entries) w::rows_moved();
 }
 
 }  // namespace lurvin_settings::shortcuts

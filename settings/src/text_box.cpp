@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "lurvin_core/text.hpp"
 #include "lurvin_settings/theme.hpp"
@@ -86,11 +87,34 @@ void set_clipboard(void*, const char* copied) {
     CLIPBOARD.set(CLIPBOARD.user_data, placeholders().from_field(copied).c_str());
 }
 
+// A placeholder's number in two halves: 10 bits after a high surrogate code, 10 after a low one.
+constexpr char32_t HIGH = 0xD800, LOW = 0xDC00, HALF = 0x400;
+
+bool is_high(char32_t c) { return c >= HIGH && c < LOW; }
+bool is_low(char32_t c) { return c >= LOW && c < LOW + HALF; }
+
 struct Editing {
     std::string* shown;
+    ImGuiInputTextFlags flags;  // the caller's
     ImGuiInputTextCallback callback;
     void* user_data;
+    char32_t high = 0;  // the first half of a typed placeholder
 };
+
+// A typed placeholder's halves come one after the other in the same frame: the first waits, the
+// second becomes the placeholder. Anything else passes as it came.
+bool join_halves(Editing& editing, ImGuiInputTextCallbackData& data) {
+    const char32_t c = data.EventChar;
+    const char32_t high = std::exchange(editing.high, 0);
+    if (is_high(c)) {
+        editing.high = c;
+        return false;
+    }
+    if (!is_low(c)) return true;
+    if (!high) return false;
+    data.EventChar = static_cast<ImWchar>(Placeholders::FIRST + (high - HIGH) * HALF + (c - LOW));
+    return true;
+}
 
 int on_event(ImGuiInputTextCallbackData* data) {
     auto* editing = static_cast<Editing*>(data->UserData);
@@ -98,6 +122,10 @@ int on_event(ImGuiInputTextCallbackData* data) {
         editing->shown->resize(static_cast<std::size_t>(data->BufTextLen));
         data->Buf = editing->shown->data();
         return 0;
+    }
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackCharFilter) {
+        if (!join_halves(*editing, *data)) return 1;
+        if (!(editing->flags & ImGuiInputTextFlags_CallbackCharFilter)) return 0;
     }
     if (!editing->callback) return 0;
     data->UserData = editing->user_data;
@@ -107,6 +135,17 @@ int on_event(ImGuiInputTextCallbackData* data) {
 }
 
 }  // namespace
+
+void type(char32_t c) {
+    // Lone surrogates and numbers beyond Unicode are no characters; the halves are reserved.
+    if ((c >= HIGH && c < LOW + HALF) || c > 0x10FFFF) return;
+    ImGuiIO& io = ImGui::GetIO();
+    const char32_t shown = placeholders().to_field(c);
+    if (!in_slots(shown)) return io.AddInputCharacter(shown);
+    const char32_t number = shown - Placeholders::FIRST;
+    io.AddInputCharacter(HIGH + number / HALF);
+    io.AddInputCharacter(LOW + number % HALF);
+}
 
 void install() {
     ImGuiIO& io = ImGui::GetIO();
@@ -123,10 +162,11 @@ bool edit(const char* id, const char* hint, std::string& value, ImVec2 size,
           ImGuiInputTextFlags flags, ImGuiInputTextCallback callback, void* user_data) {
     std::string shown = placeholders().to_field(value);
     const std::string before = shown;
-    Editing editing{&shown, callback, user_data};
-    const bool result =
-        ImGui::InputTextEx(id, hint, shown.data(), static_cast<int>(shown.capacity()) + 1, size,
-                           flags | ImGuiInputTextFlags_CallbackResize, on_event, &editing);
+    Editing editing{&shown, flags, callback, user_data};
+    const bool result = ImGui::InputTextEx(
+        id, hint, shown.data(), static_cast<int>(shown.capacity()) + 1, size,
+        flags | ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackCharFilter,
+        on_event, &editing);
     if (shown != before) value = placeholders().from_field(shown);
     return result;
 }

@@ -312,7 +312,6 @@ void install() {
     style.FramePadding = ImVec2(14, 6);
     style.FrameRounding = 8;
     style.FrameBorderSize = 1;
-    style.WindowPadding = ImVec2(0, 0);
     style.WindowBorderSize = 0;
     style.WindowRounding = 0;
     style.ChildRounding = 0;

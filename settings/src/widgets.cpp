@@ -85,9 +85,18 @@ ImRect allocate(ImVec2 size) {
     return rect;
 }
 
+// Kept with the window, so that it ends with the window's context.
+ImGuiID rows_moved_key() { return ImHashStr("##rows-moved"); }
+
+bool settling() {
+    const ImGuiContext& g = *GImGui;
+    const float moved_at = ImGui::GetStateStorage()->GetFloat(rows_moved_key(), -FLT_MAX);
+    return g.Time - moved_at < g.IO.MouseDoubleClickTime;
+}
+
 // The rectangle as an item that senses clicks; clicked, hovered.
 std::pair<bool, bool> sense(const ImRect& rect, ImGuiID id) {
-    if (!ImGui::ItemAdd(rect, id)) return {false, false};
+    if (!ImGui::ItemAdd(rect, id) || settling()) return {false, false};
     bool hovered = false, held = false;
     const bool clicked = ImGui::ButtonBehavior(rect, id, &hovered, &held);
     if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
@@ -155,6 +164,11 @@ Response response(const ImRect& rect, bool clicked, bool hovered) {
 }
 
 }  // namespace
+
+void rows_moved() {
+    ImGui::GetStateStorage()->SetFloat(rows_moved_key(),
+                                       static_cast<float>(GImGui->IO.MouseClickedTime[0]));
+}
 
 void keep_animating() { ANIMATING_FRAME = ImGui::GetFrameCount(); }
 bool animating() { return ANIMATING_FRAME == ImGui::GetFrameCount(); }
@@ -573,6 +587,15 @@ void logo(float size) {
     draw()->AddLine(left, peak, gold, 10 * u);
     draw()->AddLine(peak, right, gold, 10 * u);
     for (ImVec2 p : {left, peak, right}) draw()->AddCircleFilled(p, 5 * u, gold, 16);
+}
+
+void tooltip(std::string_view text) {
+    constexpr float WIDTH = 320;
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + WIDTH);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
 }
 
 void card(const std::function<void()>& content) {

@@ -108,8 +108,10 @@ void sidebar(SettingsApp& app, double now) {
     ImGui::SetNextWindowPos(viewport->WorkPos);
     ImGui::SetNextWindowSize(ImVec2(SIDEBAR_WIDTH, viewport->WorkSize.y));
     ImGui::PushStyleColor(ImGuiCol_WindowBg, vec(Palette::sidebar));
+    // Its own margins, not those of the tooltips and pop-ups opened from inside it.
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 18));
     ImGui::Begin("##sidebar", nullptr, PANEL);
+    ImGui::PopStyleVar();
     w::row(
         [] {
             w::space(6);
@@ -128,7 +130,6 @@ void sidebar(SettingsApp& app, double now) {
     for (const auto& entry : PAGES) nav_row(app, entry);
     footer(app, now);
     ImGui::End();
-    ImGui::PopStyleVar();
     ImGui::PopStyleColor();
 }
 
@@ -141,14 +142,21 @@ void central(SettingsApp& app) {
     ImGui::PushStyleColor(ImGuiCol_WindowBg, vec(Palette::panel));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::Begin("##central", nullptr, PANEL);
+    ImGui::PopStyleVar();
     ImGui::SetCursorPos(ImVec2(32, 24));
     const ImVec2 inner(std::max(1.f, size.x - 64), std::max(1.f, size.y - 36));
+    // Another page starts at its top, not at the place the last one was scrolled to.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID shown = ImGui::GetID("##shown-page");
+    if (storage->GetInt(shown, -1) != static_cast<int>(app.page)) {
+        storage->SetInt(shown, static_cast<int>(app.page));
+        ImGui::SetNextWindowScroll(ImVec2(0, 0));
+    }
     if (ImGui::BeginChild("##page", inner, false, ImGuiWindowFlags_NoSavedSettings)) {
         pages::page(app);
     }
     ImGui::EndChild();
     ImGui::End();
-    ImGui::PopStyleVar();
     ImGui::PopStyleColor();
 }
 

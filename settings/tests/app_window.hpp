@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -92,5 +93,38 @@ struct AppWindow : ::testing::Test {
         frame(true);
         gui.pointer(x, y, false);
         frame();
+    }
+    // Two clicks on one spot in consecutive frames.
+    void double_click(float x, float y) {
+        click(x, y);
+        gui.pointer(x, y, true);
+        frame(true);
+        gui.pointer(x, y, false);
+        frame();
+    }
+    // Frames past the double-click interval (ImGui's clock moves 1/60 s a frame).
+    void wait_out_double_click() {
+        for (int i = 0; i < 20; ++i) frame();
+    }
+
+    // Walking left along the line y from x, a point on the second control met: a switch left of
+    // its row's "Xoá".
+    float switch_left_of(float x, float y) {
+        ImGuiID first = 0;
+        for (; x > 0; x -= 2) {
+            gui.pointer(x, y, false);
+            frame();
+            const ImGuiID hovered = GImGui->HoveredId;
+            if (!first) first = hovered;
+            else if (hovered && hovered != first) return x - 6;
+        }
+        return -1;
+    }
+
+    // The window drawn in the last frame whose name starts so (tooltips and pop-ups).
+    const ImGuiWindow* shown_window(std::string_view prefix) const {
+        for (const ImGuiWindow* window : GImGui->Windows)
+            if (window->Active && std::string_view(window->Name).starts_with(prefix)) return window;
+        return nullptr;
     }
 };

@@ -159,3 +159,84 @@ TEST_F(AppsWindow, RemoveTakesTheRuleOfItsRow) {
     ASSERT_TRUE(file);
     EXPECT_EQ(file->rules, app.settings.rules);
 }
+
+namespace {
+
+std::vector<AppMode> modes(const std::vector<AppRule>& rules) {
+    std::vector<AppMode> out;
+    for (const AppRule& r : rules) out.push_back(r.mode);
+    return out;
+}
+
+}  // namespace
+
+// The first click takes its row out; the second of a double click falls on the row that slid
+// up into its place and must not take that one too.
+TEST_F(AppsWindow, ADoubleClickOnRemoveTakesOneRule) {
+    file->rules = {rule("com.apple.Safari", "Safari"), rule("com.vng.zalo", "Zalo"),
+                   rule("com.apple.Notes", "Notes")};
+    frame();
+    const auto hits = controls_along(875, 80, 700);  // the remember switch, one "Xoá" per row
+    ASSERT_EQ(hits.size(), 4u);
+    double_click(875, hits[1]);  // Notes, the first row shown
+    ASSERT_EQ(app.settings.rules.size(), 2u);
+    EXPECT_EQ(app.settings.rules[0].name, "Safari");
+    EXPECT_EQ(app.settings.rules[1].name, "Zalo");
+    wait_out_double_click();
+    click(875, hits[1]);
+    ASSERT_EQ(app.settings.rules.size(), 1u) << "a later click is taken";
+    EXPECT_EQ(app.settings.rules[0].name, "Zalo");
+}
+
+// Switching a row to always English makes it custom, which moves it to the group at the top:
+// while the pointer stays on the list the row keeps its place, so that a second click on the
+// same spot switches the same application back.
+TEST_F(AppsWindow, TwoClicksOnASwitchGiveItsApplicationBack) {
+    file->rules = {rule("com.vng.zalo", "Zalo"), rule("com.apple.Safari", "Safari"),
+                   rule("com.apple.Terminal", "Terminal", AppMode::AlwaysEn)};
+    frame();
+    const auto hits = controls_along(875, 80, 700);  // Terminal, Safari, Zalo
+    ASSERT_EQ(hits.size(), 4u);
+    const float y = hits[2];
+    const float x = switch_left_of(875, y);
+    double_click(x, y);
+    EXPECT_EQ(modes(app.settings.rules), (std::vector{AppMode::Vi, AppMode::Vi, AppMode::AlwaysEn}));
+    click(x, y);
+    EXPECT_EQ(modes(app.settings.rules), (std::vector{AppMode::Vi, AppMode::AlwaysEn, AppMode::AlwaysEn}));
+    // Once the pointer has left, Safari stands first in its group and Terminal second.
+    gui.pointer(100, 900, false);
+    frame();
+    click(x, y);
+    EXPECT_EQ(modes(app.settings.rules), (std::vector{AppMode::Vi, AppMode::AlwaysEn, AppMode::Vi}));
+}
+
+// A row's choices open in full inside the margins of their pop-up, and the sending choice's
+// explanation is wrapped at a readable width inside the margins of its tooltip.
+TEST_F(AppsWindow, DropdownsAndTooltipsHaveRoomForTheirText) {
+    file->rules = {rule("com.apple.Safari", "Safari")};
+    frame();
+    const auto hits = controls_along(300, 80, 700);  // the add field, the charset, "Quên ..."
+    ASSERT_EQ(hits.size(), 3u);
+    const float y = hits[1];
+    click(300, y);
+    frame();
+    const ImGuiWindow* choices = shown_window("##Combo_");
+    ASSERT_TRUE(choices) << "the charset choices did not open";
+    const float half_spacing = ImGui::GetStyle().ItemSpacing.y / 2;  // a choice's highlight
+    EXPECT_EQ(choices->ScrollMax.y, 0.f);
+    EXPECT_GE(choices->DC.CursorStartPos.y - half_spacing, choices->InnerClipRect.Min.y)
+        << "the first choice is cut";
+    EXPECT_LE(choices->DC.CursorMaxPos.y + half_spacing, choices->InnerClipRect.Max.y)
+        << "the last choice is cut";
+
+    click(700, y);  // beside the choices: they close
+    gui.pointer(470, y, false);  // on the sending choice
+    for (int i = 0; i < 3; ++i) frame();
+    const ImGuiWindow* tip = shown_window("##Tooltip_");
+    ASSERT_TRUE(tip) << "no tooltip on the sending choice";
+    EXPECT_GE(tip->WindowPadding.x, 6.f);
+    EXPECT_GE(tip->WindowPadding.y, 6.f);
+    EXPECT_LE(tip->ContentSize.y + 2 * tip->WindowPadding.y, tip->Size.y) << "the text is cut";
+    EXPECT_LE(tip->Size.x, 360.f) << "not wrapped";
+    EXPECT_GE(tip->Pos.x, 214.f) << "over the sidebar";
+}

@@ -28,12 +28,14 @@ struct HeadlessGui {
     HeadlessGui(const HeadlessGui&) = delete;
     HeadlessGui& operator=(const HeadlessGui&) = delete;
 
-    // One frame with `body` inside a full-size window.
+    // One frame with `body` inside a full-size window, without margins as the window's page.
     void frame(const std::function<void()>& body) {
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImGui::Begin("test", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::PopStyleVar();
         body();
         ImGui::End();
         ImGui::Render();

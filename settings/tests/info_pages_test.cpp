@@ -113,6 +113,18 @@ TEST(UpdatePage, NoteLinesFollowTheTextAndTheWidth) {
     EXPECT_EQ(bytes, marks.size());
 }
 
+// The notes box draws the lines of its width in every frame; they are wrapped once.
+TEST(UpdatePage, NotesAreWrappedOncePerTextAndWidth) {
+    HeadlessGui gui;
+    std::string notes;
+    for (int i = 0; i < 20'000; ++i) notes += "\u200B";  // no width at all
+    const auto* lines = pages::wrapped_notes(notes, 300).data();
+    EXPECT_EQ(pages::wrapped_notes(std::string(notes), 300).data(), lines) << "wrapped again";
+    EXPECT_EQ(pages::wrapped_notes(notes, 200), pages::note_lines(notes, 200)) << "another width";
+    notes += "\nx";
+    EXPECT_EQ(pages::wrapped_notes(notes, 200), pages::note_lines(notes, 200)) << "another text";
+}
+
 // Notes as long as GitHub allows: the page opens and scrolls to any point, and only the lines in
 // view are drawn (a draw list indexes at most 65,536 vertices).
 TEST_F(PageGui, LongReleaseNotesScrollAndDrawOnlyWhatIsInView) {

@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "imgui_fixture.hpp"
+#include "lurvin_core/text.hpp"
 #include "lurvin_settings/lib.hpp"
+#include "lurvin_settings/shell.hpp"
 #include "quiet_world.hpp"
 
 struct PageGui : ::testing::Test {
@@ -82,14 +84,23 @@ struct PageGui : ::testing::Test {
         io.KeyCtrl = false;
         frame();
     }
+    // Characters typed, each through the callback the window's key presses reach.
     void type(const char* text) {
-        ImGui::GetIO().AddInputCharactersUTF8(text);
+        for (char32_t c : lurvin_core::text::from_utf8(text)) lurvin_settings::shell::on_char(nullptr, c);
         frame();
     }
 
     void click(float x, float y) {
         gui.pointer(x, y, false);
         frame();
+        gui.pointer(x, y, true);
+        frame();
+        gui.pointer(x, y, false);
+        frame();
+    }
+    // Two clicks on one spot in consecutive frames.
+    void double_click(float x, float y) {
+        click(x, y);
         gui.pointer(x, y, true);
         frame();
         gui.pointer(x, y, false);

@@ -135,6 +135,35 @@ TEST_F(Window, SidebarRowsChangeThePage) {
     EXPECT_EQ(saves, 0);
 }
 
+// The page area keeps one scroll position for every page: a page shown after another starts at
+// its top, whether a sidebar row or the page itself changed it.
+TEST_F(Window, ANewPageStartsAtItsTop) {
+    ImGui::GetIO().DisplaySize = ImVec2(820, 600);
+    frame();
+    const auto rows = controls_along(100, 40, 560);
+    ASSERT_EQ(rows.size(), PAGES.size());
+    const auto page_area = [] {
+        for (ImGuiWindow* window : GImGui->Windows)
+            if (std::string_view(window->Name).find("##page") != std::string_view::npos) return window;
+        return static_cast<ImGuiWindow*>(nullptr);
+    };
+    for (const Page page : {Page::Method, Page::Macros}) {
+        app.page = Page::Rules;
+        frame();
+        ImGui::SetScrollY(page_area(), 300);
+        frame();
+        ASSERT_EQ(page_area()->Scroll.y, 300.f) << "the page is too short to scroll";
+        if (page == Page::Method) {
+            click(100, rows[1]);
+        } else {
+            app.page = page;
+            frame();
+        }
+        ASSERT_EQ(app.page, page);
+        EXPECT_EQ(page_area()->Scroll.y, 0.f) << info(page).slug << " opens where the last page was";
+    }
+}
+
 TEST_F(Window, AtTheMinimumSizeTheFooterStaysOffTheNavigation) {
     ImGui::GetIO().DisplaySize = ImVec2(820, 600);
     app.update_state.kind = updater::UpdateState::Kind::Available;

@@ -252,14 +252,24 @@ TEST_F(ExchangeFileIo, AByteOrderMarkReadsLikeNone) {
     EXPECT_EQ(phrase_of(table, U"vn"), "Việt Nam");
 }
 
+namespace {
+
+constexpr float REMOVE_X = 940 - 8 - 18 - 20;  // on the entries' "Xoá"
+
+// The page showing this table; where the first entry's "Xoá" is.
+std::optional<float> first_remove(PageGui& page, Macros table) {
+    page.body = sc::page;
+    page.app.settings.config.macros = std::move(table);
+    page.frame();
+    return page.find(page.button_id("Xoá", 1), REMOVE_X, 0, 900);
+}
+
+}  // namespace
+
 TEST_F(PageGui, DeleteAndAddAPastedListFromThePage) {
-    body = sc::page;
-    app.settings.config.macros = table_of({{U"hn", U"Hà Nội"}, {U"vn", U"Việt Nam"}});
-    frame();
-    const float right = 940 - 8 - 18 - 20;
-    const auto remove_first = find(button_id("Xoá", 1), right, 0, 900);
+    const auto remove_first = first_remove(*this, table_of({{U"hn", U"Hà Nội"}, {U"vn", U"Việt Nam"}}));
     ASSERT_TRUE(remove_first) << "no Xoá on the first entry";
-    click(right, *remove_first);
+    click(REMOVE_X, *remove_first);
     EXPECT_EQ(to_list(app.settings.config.macros), std::string(HEADER) + "vn: Việt Nam\n");
     EXPECT_EQ(app.macro_status, StatusLine({true, "Đã xoá \"hn\"."}));
 
@@ -277,6 +287,22 @@ TEST_F(PageGui, DeleteAndAddAPastedListFromThePage) {
     EXPECT_EQ(app.macro_io_status, StatusLine({true, "Đã đọc 2 mục (1 mục mới)."}));
     EXPECT_TRUE(app.macro_paste.empty());
     EXPECT_EQ(app.settings.config.macros.size(), 2u);
+}
+
+// The first click takes its entry out; the second of a double click falls on the entry that slid
+// up into its place and must not take that one too. The status line that the first click
+// brings does not push the table down either.
+TEST_F(PageGui, ADoubleClickOnRemoveTakesOneEntry) {
+    const auto first =
+        first_remove(*this, table_of({{U"hn", U"Hà Nội"}, {U"sg", U"Sài Gòn"}, {U"vn", U"Việt Nam"}}));
+    ASSERT_TRUE(first) << "no Xoá on the first entry";
+    double_click(REMOVE_X, *first);
+    EXPECT_EQ(to_list(app.settings.config.macros), std::string(HEADER) + "sg: Sài Gòn\nvn: Việt Nam\n");
+    EXPECT_EQ(app.macro_status, StatusLine({true, "Đã xoá \"hn\"."}));
+    for (int i = 0; i < 20; ++i) frame();  // past the double-click interval, at 1/60 s a frame
+    click(REMOVE_X, *first);
+    EXPECT_EQ(to_list(app.settings.config.macros), std::string(HEADER) + "vn: Việt Nam\n")
+        << "the next entry is not where the first was";
 }
 
 // The page with its add/edit form found on screen.
@@ -314,6 +340,23 @@ TEST_F(FormPage, EnterInThePhraseFieldSavesAndInTheAbbreviationFieldDoesNot) {
     EXPECT_EQ(app.macro_status, StatusLine({true, "Đã thêm \"vn\"."}));
     EXPECT_TRUE(app.macro_key.empty() && app.macro_phrase.empty());
     EXPECT_EQ(app.settings.config.macros.size(), 1u);
+}
+
+// ImGui drops Private Use characters that come from the keyboard, which is how the placeholder
+// of a typed emoji (or one chosen from the character palette) would arrive.
+TEST_F(FormPage, TypingKeepsCharactersBeyondTheBasicPlaneAndPrivateUse) {
+    const auto row = form_row();
+    ASSERT_TRUE(row) << "no form found";
+    click(KEY_X, *row);
+    type("vui");
+    click(PHRASE_X, *row);
+    type("được 😀 \uF8FF 𠀀😀");
+    EXPECT_EQ(app.macro_phrase, "được 😀 \uF8FF 𠀀😀");
+    press(ImGuiKey_Backspace);
+    type("🎉");
+    press(ImGuiKey_Enter);
+    EXPECT_EQ(phrase_of(app.settings.config.macros, U"vui"), "được 😀 \uF8FF 𠀀🎉")
+        << "a typed character is one character to the field";
 }
 
 // ImGui holds 16-bit characters only: without the placeholders an edited field gives back

@@ -51,6 +51,12 @@ std::string_view send_label(bool send_keys);
 // lower-case name byte by byte, equal names in list order.
 std::vector<std::size_t> display_order(const std::vector<AppRule>& rules);
 
+// The order of the rows in this frame: while the pointer stays on the list the rows keep the
+// order they were shown in, so that a row a click made custom (or not) does not move away from
+// under the next click; otherwise, or when the list changed length, the display order.
+std::vector<std::size_t> rows_shown(const std::vector<AppRule>& rules,
+                                    std::vector<std::size_t> shown_before, bool pointer_on_list);
+
 // The add field submitted: marks the matching rule always English or appends one. True when
 // it did, and the field is then emptied; blanks alone, or an identifier that the settings file
 // could not give back as itself, change nothing.

@@ -26,6 +26,9 @@ UpdateView update_view(const updater::UpdateState& state);
 // `width` in the notes' font, and none longer than a few hundred bytes; the first `max_lines`.
 std::vector<std::string_view> note_lines(std::string_view notes, float width,
                                          std::size_t max_lines = SIZE_MAX);
+// All of them, wrapped again only when the notes, the width or the font changed since the last
+// call; valid until the next.
+const std::vector<std::string_view>& wrapped_notes(std::string_view notes, float width);
 
 // The download-page row's description.
 std::string download_description();

@@ -90,6 +90,9 @@ struct SettingsApp {
     lurvin_core::charset::Charset convert_to = lurvin_core::charset::Charset::Unicode;
     feedback::Form feedback_form;
     std::string app_input;
+    // The applications list's rows in the order shown, and whether the pointer was on the list.
+    std::vector<std::size_t> app_rows;
+    bool pointer_on_app_rows = false;
     std::vector<std::string> other_imes;
     std::optional<std::string> notice;
     std::optional<std::string> capture_message;

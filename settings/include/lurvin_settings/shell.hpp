@@ -10,6 +10,8 @@
 
 #include "lurvin_prefs/hotkey.hpp"
 
+struct GLFWwindow;
+
 namespace lurvin_settings::shell {
 
 struct Image {
@@ -64,5 +66,9 @@ bool draw_at_once(bool input, const Commands& last);
 
 // Asks for a frame soon; any thread may call it.
 void wake();
+
+// The window's character callback, in place of ImGui's own: every typed character reaches the
+// text fields, those ImGui cannot hold as their placeholders.
+void on_char(GLFWwindow* window, unsigned int c);
 
 }  // namespace lurvin_settings::shell

@@ -34,6 +34,11 @@ private:
 // The table every field of the window shares (GUI thread only).
 Placeholders& placeholders();
 
+// A character typed on the keyboard, into ImGui's input queue for the active field. ImGui drops
+// Private Use characters that come from the keyboard, so a placeholder travels as a pair of
+// surrogate codes, which no key gives, and the field puts it back together.
+void type(char32_t c);
+
 // The clipboard through the placeholders while a field is being edited: a copy from a field
 // hands back the original characters, a paste into one gets placeholders. Once, after the
 // platform backend has set up ImGui's clipboard.

@@ -76,6 +76,8 @@ void example(std::string_view keys, std::string_view result);
 bool option_card(bool selected, std::string_view title, std::string_view description,
                  std::string_view example_text);
 void logo(float size);
+// A tooltip at the pointer, wrapped at a readable width.
+void tooltip(std::string_view text);
 void card(const std::function<void()>& content);
 void split_row(float right_width, const std::function<void()>& left,
                const std::function<void()>& right);
@@ -99,6 +101,11 @@ bool segmented(T& current, std::initializer_list<std::pair<T, std::string_view>>
     current = std::data(options)[index].first;
     return true;
 }
+
+// A click took rows out of a list or put rows in, so that others slid under the pointer: the
+// kit's controls take no click whose press comes within the double-click interval of the
+// press that did it. The second half of a double click then does not act on another row.
+void rows_moved();
 
 // Something drawn in this frame moves (a switch sliding, a spinner): the window then draws
 // the next frame at once instead of waiting for input.
