@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "lurvin_app/app/menu.hpp"
+#include "lurvin_app/console/console.hpp"
 #include "lurvin_core/text.hpp"
 
 namespace lurvin_app::console {
@@ -185,6 +186,26 @@ std::string visible(char32_t c) {
     return lurvin_core::text::to_utf8(c);
 }
 
+// What the user is told of input no key types; the raw bytes would act on the terminal.
+std::string stray_notice(std::string_view text) {
+    if (text.size() > 1 && text.front() == '\x1b') {
+        static constexpr char HEX[] = "0123456789abcdef";
+        std::string shown = "\\x1b";
+        for (const char c : text.substr(1)) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte > 0x20 && byte < 0x7F) {
+                shown += c;
+            } else {
+                ((shown += "\\x") += HEX[byte >> 4]) += HEX[byte & 0xF];
+            }
+        }
+        return "The terminal sent " + shown + ", a key no US keyboard has.";
+    }
+    auto told = name_stray(text).describe();
+    if (!told.empty()) told[0] = 'N';
+    return told + ".";
+}
+
 std::string_view app_name(std::int32_t pid, std::string_view fallback) {
     for (const auto& app : APPS) {
         if (app.pid == pid) return app.name;
@@ -248,7 +269,7 @@ std::vector<Action> step(State& state, const keys::Read& read, const Seen& seen)
         return {};
     }
     if (read.kind == Kind::Untypeable) {
-        state.notice = "\"" + read.text + "\" cannot be typed on a US keyboard.";
+        state.notice = stray_notice(read.text);
         return {};
     }
     state.notice.clear();

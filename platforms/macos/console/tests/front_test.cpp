@@ -84,6 +84,7 @@ TEST(Front, KeysBecomeKeyboardAndMouseActions) {
         {"the next application", "\x1d" "a", {with(K::Front, APPS[1].pid)}},
         {"an unknown key after Control+] does nothing", "\x1dzx", {press(7)}},
         {"a character no key types", "ệ", {}},
+        {"a byte that starts no character, then a key", "\xc3" "x", {press(7)}},
         {"Control+C", "\x03", {with(K::Quit, 0)}},
     };
     for (const auto& c : cases) {
@@ -157,6 +158,13 @@ TEST(Front, TheSelfTestIsFollowedThroughItsLog) {
         {"stopped early", {"TEST DỪNG: ứng dụng khác đang ở trước", "TEST XONG: 0 đúng, 0 sai"}, 1,
          "0 passed, 0 failed"},
         {"could not run", {"TEST không chạy được: chưa có quyền Trợ năng"}, 1, "0 passed, 0 failed"},
+        {"no rounds", {"TEST bắt đầu, gõ vào cửa sổ của Lurvin", "TEST XONG: 0 đúng, 0 sai"}, 1,
+         "0 passed, 0 failed"},
+        {"a set whose setting is not in force",
+         {"TEST cần đổi cài đặt enabled=false (menu \"Tiếng Anh\") để chạy bộ ca english; chưa "
+          "chạy ca nào",
+          "TEST XONG: 0 đúng, 0 sai"},
+         1, "0 passed, 0 failed"},
         {"still running", {"TEST bắt đầu, gõ vào cửa sổ của Lurvin"}, std::nullopt, ""},
     };
     for (const auto& run : runs) {
@@ -164,6 +172,38 @@ TEST(Front, TheSelfTestIsFollowedThroughItsLog) {
         for (const auto m : run.messages) follow(progress, m);
         EXPECT_EQ(progress.status, run.status) << run.name;
         EXPECT_EQ(progress.summary, run.summary) << run.name;
+    }
+}
+
+TEST(Front, StrayInputIsNamedVisibly) {
+    struct Case {
+        const char* name;
+        std::string_view bytes;
+        std::string told;
+    };
+    const std::vector<Case> cases = {
+        {"every character, each once", "ệxệ", "not on a US keyboard, not typed: \"ệ\", \"x\""},
+        {"control characters", "\x1b[1m\r\x7f", "not on a US keyboard, not typed: \\x1b, \"[\", \"1\", \"m\", \\x0d, \\x7f"},
+        {"invisible characters", "\xef\xbb\xbf\u200b\u0301\u0085",
+         "not on a US keyboard, not typed: U+FEFF, U+200B, U+0301, U+0085"},
+        {"bytes that are not UTF-8", "\xff\xc3" "a\xe1\x80",
+         "not on a US keyboard, not typed: \"a\"; not UTF-8, not typed: \\xff, \\xc3, \\xe1, \\x80"},
+        {"nothing", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(name_stray(c.bytes).describe(), c.told) << c.name;
+    }
+
+    const std::vector<std::pair<std::string_view, std::string>> notices = {
+        {"ệ", "Not on a US keyboard, not typed: \"ệ\"."},
+        {"\xff", "Not UTF-8, not typed: \\xff."},
+        {"\x1b[57~", "The terminal sent \\x1b[57~, a key no US keyboard has."},
+    };
+    for (const auto& [bytes, notice] : notices) {
+        State state;
+        (void)drive(state, bytes, editor());
+        EXPECT_EQ(state.notice, notice);
+        EXPECT_EQ(render(editor(), state).find('\x1b'), std::string::npos) << notice;
     }
 }
 

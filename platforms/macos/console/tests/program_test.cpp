@@ -72,13 +72,54 @@ TEST(Program, LinesAreTypedEachWithReturn) {
     EXPECT_NE(ran.err.find("\"ệ\""), std::string::npos) << "the character left out is named: " << ran.err;
 }
 
+TEST(Program, StrayBytesOfALineAreNamedNeverWritten) {
+    Home home;
+    const auto ran = run(home, "", "\xef\xbb\xbfxin\x1b[2J chaof\r\nab\xff\xc3 cd\n");
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.out, "xin[2J chào\nab cd\n");
+    EXPECT_EQ(ran.err,
+              "lurvin: line 1: not on a US keyboard, not typed: U+FEFF, \\x1b\n"
+              "lurvin: line 2: not UTF-8, not typed: \\xff, \\xc3\n");
+}
+
 TEST(Program, TheSelfTestPrintsItsVerdictsWhateverStandardInputDoes) {
     for (const char* input : {"", "xin chaof\n"}) {
         Home home;
         const auto ran = run(home, "--typetest", input, "LURVIN_TYPETEST_ROUNDS=0");
-        EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+        EXPECT_NE(ran.status, 0) << "no case ran: " << ran.out << ran.err;
         EXPECT_EQ(last_line(ran.out), "0 passed, 0 failed") << ran.out;
         EXPECT_EQ(ran.out.find("xin"), std::string::npos) << "nothing is typed from the input";
+    }
+}
+
+// Every set of the self-test, one round each, end to end through the tap, the engine and
+// synthetic typing; each set under the settings it needs.
+TEST(Program, TheWholeSelfTestPassesOnTheSessionsOwnClock) {
+    struct Set {
+        const char* cases;
+        const char* settings;
+        int passed;
+    };
+    const Set sets[] = {
+        {"", "", 55},
+        {"features", "ctrl_verbatim=true\n", 35},
+        {"defaults", "", 40},
+        {"english", "enabled=false\n", 10},
+        {"context", "", 90},
+        {"edit", "", 15},
+        {"miss", "", 5},
+        {"reedit", "reedit_word=true\n", 5},
+        {"pause", "", 3},
+        {"vni", "charset=vni\n", 55},
+    };
+    for (const auto& set : sets) {
+        Home home;
+        home.settings(set.settings);
+        const auto ran = run(home, "--typetest", "",
+                             std::string("LURVIN_TYPETEST_ROUNDS=1 LURVIN_TYPETEST_CASES=") + set.cases);
+        EXPECT_EQ(ran.status, 0) << set.cases << ":\n" << ran.out << ran.err;
+        EXPECT_EQ(last_line(ran.out), std::to_string(set.passed) + " passed, 0 failed")
+            << set.cases << ":\n" << ran.out;
     }
 }
 
