@@ -37,6 +37,7 @@ constexpr const char* PASSED_ON[] = {"HOME",
 sim::Session::Options session_options(bool test) {
     sim::Session::Options options;
     options.virtual_time = test;
+    options.event_history = 0;
     if (const auto exe = lurvin_prefs::process::current_exe()) options.executable = exe->string();
     for (const char* name : PASSED_ON) {
         if (const char* value = std::getenv(name)) options.environment[name] = value;
