@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -94,17 +95,25 @@ class Raw {
     int out_;
 };
 
+// The screen drawn from the top; no line break after its last line, which would scroll a screen
+// as tall as the terminal.
 std::string frame(std::string_view screen) {
+    if (screen.ends_with('\n')) screen.remove_suffix(1);
     std::string out = "\x1b[H";
-    std::size_t start = 0;
-    while (start < screen.size()) {
-        const auto end = screen.find('\n', start);
-        out += screen.substr(start, end - start);
-        out += "\x1b[K\n";
-        if (end == std::string_view::npos) break;
+    for (std::size_t start = 0;;) {
+        const auto end = std::min(screen.find('\n', start), screen.size());
+        (out += screen.substr(start, end - start)) += "\x1b[K";
+        if (end == screen.size()) break;
+        out += "\r\n";
         start = end + 1;
     }
     return out += "\x1b[J";
+}
+
+Size terminal_size(int fd) {
+    winsize w{};
+    if (::ioctl(fd, TIOCGWINSZ, &w) != 0 || w.ws_row == 0 || w.ws_col == 0) return {};
+    return {w.ws_row, w.ws_col};
 }
 
 // ---- The settings window.
@@ -170,6 +179,20 @@ class SettingsWindows {
 };
 
 // ---- Lines.
+
+// The line before the caret's line of the front application, read alone: the rest of the text
+// may be long.
+std::u32string line_just_typed(sim::Session& session) {
+    const auto front = session.frontmost_application();
+    std::u16string piece;
+    session.read_field(front ? front->pid : 0, [&piece](const sim::TextField& field) {
+        auto before = std::u16string_view(field.text()).substr(0, field.caret());
+        if (before.ends_with(u'\n')) before.remove_suffix(1);
+        const auto start = before.rfind(u'\n');
+        piece = before.substr(start == std::u16string_view::npos ? 0 : start + 1);
+    });
+    return platform::from_utf16(piece).value_or(U"");
+}
 
 bool typeable(char32_t c) {
     return c == U'\t' || (c >= 0x20 && c < 0x7F);
@@ -279,9 +302,12 @@ void interactive(sim::Session& session, int in, int out) {
             const auto read = keys::decode(pending, !more);
             if (read.kind == keys::Read::Kind::Incomplete) break;
             pending.erase(0, read.used);
-            for (const auto& action : step(state, read, look(session))) perform(session, action);
+            for (const auto& action : step(state, read, look(session, 0))) {
+                perform(session, action);
+            }
         }
-        auto screen = frame(render(look(session), state));
+        const auto size = terminal_size(out);
+        auto screen = frame(render(look(session, reach_for(size)), state, size));
         if (screen != shown) {
             write_all(out, screen);
             shown = std::move(screen);
@@ -309,8 +335,7 @@ void lines(sim::Session& session, std::istream& in, std::ostream& out, std::ostr
             err << "lurvin: line " << number << ": " << told << std::endl;
         }
         session.press(keys::code::Return);
-        const auto seen = look(session);
-        out << lurvin_core::text::to_utf8(line_before_caret(seen.text, seen.caret)) << std::endl;
+        out << lurvin_core::text::to_utf8(line_just_typed(session)) << std::endl;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -136,8 +137,7 @@ TEST(Program, AFailedSelfTestCaseEndsWithAnError) {
 // The program at a terminal of its own; the screen is what its last frame drew.
 class Terminal {
   public:
-    explicit Terminal(const Home& home) {
-        winsize size{30, 110, 0, 0};
+    explicit Terminal(const Home& home, winsize size = {30, 110, 0, 0}) {
         pid_ = ::forkpty(&fd_, nullptr, nullptr, &size);
         if (pid_ == 0) {
             ::setenv("HOME", home.path.c_str(), 1);
@@ -175,6 +175,7 @@ class Terminal {
             while (i + 1 < frame.size() && !std::isalpha(static_cast<unsigned char>(frame[i + 1]))) ++i;
             ++i;
         }
+        std::erase(text, '\r');
         return text;
     }
     const std::string& raw() const { return raw_; }
@@ -222,6 +223,40 @@ TEST(Program, DrivenKeyByKeyFromATerminal) {
     EXPECT_EQ(terminal.wait(), 0);
     EXPECT_TRUE(std::string_view(terminal.raw()).ends_with("\x1b[?25h\x1b[?1049l"))
         << "the terminal is given back its screen and cursor";
+}
+
+TEST(Program, AtEightyByTwentyFourTheMenuAndASelectionFit) {
+    Home home;
+    Terminal terminal(home, {24, 80, 0, 0});
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.shows("menu bar: [V]")) << terminal.screen();
+    terminal.type("xin chaof");
+    EXPECT_TRUE(terminal.shows("│ xin chào▏")) << terminal.screen();
+
+    terminal.type("\x1dm");
+    ASSERT_TRUE(terminal.shows("Menu (")) << terminal.screen();
+    std::vector<std::string> lines;
+    const auto screen = terminal.screen();
+    for (std::size_t start = 0; start <= screen.size();) {
+        const auto end = std::min(screen.find('\n', start), screen.size());
+        lines.push_back(screen.substr(start, end - start));
+        start = end + 1;
+    }
+    EXPECT_LE(lines.size(), 24u) << screen;
+    EXPECT_TRUE(lines.front().starts_with("Lurvin on a simulated Mac")) << screen;
+    for (const auto& line : lines) {
+        const auto columns = std::count_if(line.begin(), line.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        });
+        EXPECT_LE(columns, 80) << line;
+    }
+
+    terminal.type("\x1b");
+    terminal.type("\x1d@a");  // Command+A
+    EXPECT_TRUE(terminal.shows("selected: the next key replaces it")) << terminal.screen();
+    EXPECT_NE(terminal.raw().find("\x1b[7mxin chào"), std::string::npos) << "in reverse video";
+    terminal.type("\x03");
+    EXPECT_EQ(terminal.wait(), 0);
 }
 
 TEST(Program, AtATerminalASecondInstanceIsToldAndEnds) {
