@@ -234,7 +234,9 @@ TEST(SessionTap, EventHistoriesKeepOnlyTheLatestEvents) {
         EXPECT_EQ(s.tap_posted().size(), kept);
         const auto got = s.received(kEditor);
         ASSERT_EQ(got.size(), kept);
-        if (kept > 0) EXPECT_EQ(got.back().type, et::key_up) << "the latest ones";
+        if (kept > 0) {
+            EXPECT_EQ(got.back().type, et::key_up) << "the latest ones";
+        }
     }
 }
 
