@@ -54,7 +54,7 @@ struct ThreadRec {
 struct AppRec {
     AppSpec spec;
     TextField field;
-    std::vector<platform::Event> received;
+    std::deque<platform::Event> received;
     std::optional<nanoseconds> last_key;
     bool manual_accessibility = false;
     bool enhanced_ui = false;
@@ -118,7 +118,7 @@ struct Session::State {
     std::int32_t secure_pid = 0;
     std::set<std::int64_t> held_modifiers;
     bool caps_lock = false;
-    std::vector<platform::Event> tap_posted;
+    std::deque<platform::Event> tap_posted;
     std::map<std::int32_t, AppRec> apps;
     std::optional<std::int32_t> front;
     bool trusted = true;
@@ -156,6 +156,7 @@ struct Session::State {
     bool fire_due_timer(std::unique_lock<std::mutex>& lock);
     bool loops_idle() const;
     void deliver(std::int32_t pid, platform::Event event);
+    void remember(std::deque<platform::Event>& history, const platform::Event& event) const;
     void to_tap(std::unique_lock<std::mutex>& lock, platform::TapPort* tap, platform::Event event);
     void notify_observers(platform::Notification notification);
     platform::TapPort* active_tap(std::uint32_t type) const;

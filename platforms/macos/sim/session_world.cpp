@@ -82,12 +82,18 @@ AppRec* Session::State::app(std::int32_t pid) {
     return it == apps.end() ? nullptr : &it->second;
 }
 
+void Session::State::remember(std::deque<Event>& history, const Event& event) const {
+    if (options.event_history == 0) return;
+    if (history.size() >= options.event_history) history.pop_front();
+    history.push_back(event);
+}
+
 void Session::State::deliver(std::int32_t pid, Event event) {
     auto* a = app(pid);
     if (!a) return;
     const auto at = now_locked();
     event.timestamp_ns = at.count();
-    a->received.push_back(event);
+    remember(a->received, event);
     if (event.type != et::key_down || !a->spec.has_field) return;
     const auto lag = a->spec.field.lag;
     if (lag.count() > 0 && a->last_key && at - *a->last_key < lag) return;  // lost
@@ -171,7 +177,7 @@ void Session::tap_post(platform::TapProxy, const Event& event) {
     std::lock_guard lock(s_->mu);
     Event e = event;
     e.timestamp_ns = s_->now_locked().count();
-    s_->tap_posted.push_back(e);
+    s_->remember(s_->tap_posted, e);
     if (s_->front) s_->deliver(*s_->front, std::move(e));
 }
 
@@ -424,7 +430,7 @@ void Session::tap_disabled_by_system(bool by_timeout) {
 
 std::vector<Event> Session::tap_posted() const {
     std::lock_guard lock(s_->mu);
-    return s_->tap_posted;
+    return {s_->tap_posted.begin(), s_->tap_posted.end()};
 }
 
 void Session::clear_tap_posted() {
@@ -456,6 +462,14 @@ TextField Session::field(std::int32_t pid) const {
     return it == s_->apps.end() ? TextField{} : it->second.field;
 }
 
+void Session::read_field(std::int32_t pid,
+                         const std::function<void(const TextField&)>& read) const {
+    static const TextField none;
+    std::lock_guard lock(s_->mu);
+    const auto it = s_->apps.find(pid);
+    read(it == s_->apps.end() ? none : it->second.field);
+}
+
 void Session::set_field(std::int32_t pid, std::u16string text, std::optional<std::size_t> caret) {
     std::lock_guard lock(s_->mu);
     if (auto* a = s_->app(pid)) a->field.set_text(std::move(text), caret);
@@ -464,7 +478,8 @@ void Session::set_field(std::int32_t pid, std::u16string text, std::optional<std
 std::vector<Event> Session::received(std::int32_t pid) const {
     std::lock_guard lock(s_->mu);
     const auto it = s_->apps.find(pid);
-    return it == s_->apps.end() ? std::vector<Event>{} : it->second.received;
+    if (it == s_->apps.end()) return {};
+    return {it->second.received.begin(), it->second.received.end()};
 }
 
 std::optional<platform::RunningApplication> Session::frontmost_application() {

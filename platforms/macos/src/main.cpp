@@ -31,9 +31,13 @@ constexpr const char* PASSED_ON[] = {"HOME",
                                      "LURVIN_TYPETEST_ROUNDS",
                                      "LURVIN_TYPETEST_STALL"};
 
-sim::Session::Options session_options() {
+// The self-test only waits for its own delays: the session runs it on a clock of its own that
+// jumps to the next timer or sleeper once every thread waits. Keys from a person, and the
+// settings window, live in real time.
+sim::Session::Options session_options(bool test) {
     sim::Session::Options options;
-    options.virtual_time = false;
+    options.virtual_time = test;
+    options.event_history = 0;
     if (const auto exe = lurvin_prefs::process::current_exe()) options.executable = exe->string();
     for (const char* name : PASSED_ON) {
         if (const char* value = std::getenv(name)) options.environment[name] = value;
@@ -48,7 +52,7 @@ int main(int argc, char** argv) {
     const bool test = app::parse_args(args).on;
     const bool keys = !test && ::isatty(STDIN_FILENO);
     app::tap::Statics statics;  // outlives the session's threads
-    sim::Session session(session_options());
+    sim::Session session(session_options(test));
 
     console::add_apps(session);
     if (const auto exe = session.executable_path()) {

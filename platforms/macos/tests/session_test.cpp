@@ -217,6 +217,29 @@ TEST(SessionTap, PostedEventsReachTheApplicationBeforeThePassedEvent) {
     EXPECT_EQ(got.keycode(), 56);
 }
 
+TEST(SessionTap, EventHistoriesKeepOnlyTheLatestEvents) {
+    for (const std::size_t kept : {std::size_t{0}, std::size_t{3}}) {
+        Session::Options options;
+        options.event_history = kept;
+        Session s(options);
+        add_editor(s);
+        TapThread tap(s, 1u << et::key_down, [&](platform::TapProxy proxy, std::uint32_t, const Event&) {
+            auto x = Event::keyboard(platform::source_state::private_state, 66, true);
+            x.text = u"-";
+            s.tap_post(proxy, x);
+            return platform::Verdict::swallow;
+        });
+        s.type(u"abcd");
+        EXPECT_EQ(s.field(kEditor).text(), u"----") << "the applications still take every key";
+        EXPECT_EQ(s.tap_posted().size(), kept);
+        const auto got = s.received(kEditor);
+        ASSERT_EQ(got.size(), kept);
+        if (kept > 0) {
+            EXPECT_EQ(got.back().type, et::key_up) << "the latest ones";
+        }
+    }
+}
+
 TEST(SessionTap, SecureInputHidesKeysButTheCounterGoesOn) {
     Session s;
     add_editor(s);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <istream>
 #include <map>
@@ -93,17 +95,25 @@ class Raw {
     int out_;
 };
 
+// The screen drawn from the top; no line break after its last line, which would scroll a screen
+// as tall as the terminal.
 std::string frame(std::string_view screen) {
+    if (screen.ends_with('\n')) screen.remove_suffix(1);
     std::string out = "\x1b[H";
-    std::size_t start = 0;
-    while (start < screen.size()) {
-        const auto end = screen.find('\n', start);
-        out += screen.substr(start, end - start);
-        out += "\x1b[K\n";
-        if (end == std::string_view::npos) break;
+    for (std::size_t start = 0;;) {
+        const auto end = std::min(screen.find('\n', start), screen.size());
+        (out += screen.substr(start, end - start)) += "\x1b[K";
+        if (end == screen.size()) break;
+        out += "\r\n";
         start = end + 1;
     }
     return out += "\x1b[J";
+}
+
+Size terminal_size(int fd) {
+    winsize w{};
+    if (::ioctl(fd, TIOCGWINSZ, &w) != 0 || w.ws_row == 0 || w.ws_col == 0) return {};
+    return {w.ws_row, w.ws_col};
 }
 
 // ---- The settings window.
@@ -170,11 +180,101 @@ class SettingsWindows {
 
 // ---- Lines.
 
+// The line before the caret's line of the front application, read alone: the rest of the text
+// may be long.
+std::u32string line_just_typed(sim::Session& session) {
+    const auto front = session.frontmost_application();
+    std::u16string piece;
+    session.read_field(front ? front->pid : 0, [&piece](const sim::TextField& field) {
+        auto before = std::u16string_view(field.text()).substr(0, field.caret());
+        if (before.ends_with(u'\n')) before.remove_suffix(1);
+        const auto start = before.rfind(u'\n');
+        piece = before.substr(start == std::u16string_view::npos ? 0 : start + 1);
+    });
+    return platform::from_utf16(piece).value_or(U"");
+}
+
 bool typeable(char32_t c) {
     return c == U'\t' || (c >= 0x20 && c < 0x7F);
 }
 
+// Characters that show nothing of their own, or act on the text around them: spaces other than
+// the plain one, joiners, direction marks and overrides, the byte-order mark, variation
+// selectors, tags, and combining marks (which would sit on the quote before them). Control
+// characters are named apart.
+struct Span {
+    char32_t first, last;
+};
+constexpr Span INVISIBLE[] = {
+    {0x00A0, 0x00A0}, {0x00AD, 0x00AD}, {0x0300, 0x036F}, {0x061C, 0x061C},
+    {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x20D0, 0x20FF}, {0xFE20, 0xFE2F},
+    {0x115F, 0x1160}, {0x1680, 0x1680}, {0x180B, 0x180E}, {0x2000, 0x200F},
+    {0x2028, 0x202F}, {0x205F, 0x206F}, {0x3000, 0x3000}, {0x3164, 0x3164},
+    {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0xE0000, 0xE0FFF},
+};
+
+bool invisible(char32_t c) {
+    return std::any_of(std::begin(INVISIBLE), std::end(INVISIBLE),
+                       [c](const Span& s) { return c >= s.first && c <= s.last; });
+}
+
+// Bytes as \x1b (lower case, as C writes them), characters as U+FEFF (upper case, as Unicode
+// does).
+std::string hex(std::uint32_t value, int digits, bool upper) {
+    const char* digit = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string out(static_cast<std::size_t>(digits), '0');
+    for (auto it = out.rbegin(); it != out.rend(); ++it, value >>= 4) *it = digit[value & 0xF];
+    return out;
+}
+
+std::string name_of(char32_t c) {
+    if (c < 0x20 || c == 0x7F) return "\\x" + hex(c, 2, false);
+    if ((c >= 0x80 && c < 0xA0) || invisible(c)) return "U+" + hex(c, c > 0xFFFF ? 5 : 4, true);
+    return "\"" + lurvin_core::text::to_utf8(c) + "\"";
+}
+
+void add_once(std::string& list, const std::string& name) {
+    if ((", " + list + ", ").find(", " + name + ", ") != std::string::npos) return;
+    (list += list.empty() ? "" : ", ") += name;
+}
+
 }  // namespace
+
+Utf8Unit first_unit(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length <= bytes.size()) {
+        if (const auto one = lurvin_core::text::decode_utf8(bytes.substr(0, length));
+            one && one->size() == 1) {
+            return {one->front(), length};
+        }
+    }
+    return {std::nullopt, 1};
+}
+
+std::size_t Stray::add(std::string_view bytes) {
+    const auto unit = first_unit(bytes);
+    if (unit.c) {
+        add_once(characters, name_of(*unit.c));
+    } else if (!bytes.empty()) {
+        add_once(not_utf8, "\\x" + hex(static_cast<unsigned char>(bytes[0]), 2, false));
+    }
+    return unit.size;
+}
+
+std::string Stray::describe() const {
+    std::string out;
+    if (!characters.empty()) out = "not on a US keyboard, not typed: " + characters;
+    if (!not_utf8.empty()) (out += out.empty() ? "" : "; ") += "not UTF-8, not typed: " + not_utf8;
+    return out;
+}
+
+Stray name_stray(std::string_view bytes) {
+    Stray stray;
+    while (!bytes.empty()) bytes.remove_prefix(stray.add(bytes));
+    return stray;
+}
 
 void interactive(sim::Session& session, int in, int out) {
     const Raw raw(in, out);
@@ -202,9 +302,12 @@ void interactive(sim::Session& session, int in, int out) {
             const auto read = keys::decode(pending, !more);
             if (read.kind == keys::Read::Kind::Incomplete) break;
             pending.erase(0, read.used);
-            for (const auto& action : step(state, read, look(session))) perform(session, action);
+            for (const auto& action : step(state, read, look(session, 0))) {
+                perform(session, action);
+            }
         }
-        auto screen = frame(render(look(session), state));
+        const auto size = terminal_size(out);
+        auto screen = frame(render(look(session, reach_for(size)), state, size));
         if (screen != shown) {
             write_all(out, screen);
             shown = std::move(screen);
@@ -216,25 +319,23 @@ void lines(sim::Session& session, std::istream& in, std::ostream& out, std::ostr
     std::string line;
     for (std::size_t number = 1; std::getline(in, line); ++number) {
         if (line.ends_with('\r')) line.pop_back();
-        std::string left_out;
-        for (const char32_t c : lurvin_core::text::from_utf8(line)) {
-            const auto key = typeable(c) ? sim::us_key(static_cast<char16_t>(c)) : std::nullopt;
-            if (key) {
-                session.press(key->code, key->shift ? platform::flag::shift : 0);
+        Stray stray;
+        for (std::string_view rest = line; !rest.empty();) {
+            const auto unit = first_unit(rest);
+            const auto key = unit.c && typeable(*unit.c) ? sim::us_key(static_cast<char16_t>(*unit.c))
+                                                         : std::nullopt;
+            if (!key) {
+                rest.remove_prefix(stray.add(rest));
                 continue;
             }
-            const auto shown = "\"" + lurvin_core::text::to_utf8(c) + "\"";
-            if (left_out.find(shown) == std::string::npos) {
-                left_out += (left_out.empty() ? "" : ", ") + shown;
-            }
+            session.press(key->code, key->shift ? platform::flag::shift : 0);
+            rest.remove_prefix(unit.size);
         }
-        if (!left_out.empty()) {
-            err << "lurvin: line " << number << ": not on a US keyboard, not typed: " << left_out
-                << std::endl;
+        if (const auto told = stray.describe(); !told.empty()) {
+            err << "lurvin: line " << number << ": " << told << std::endl;
         }
         session.press(keys::code::Return);
-        const auto seen = look(session);
-        out << lurvin_core::text::to_utf8(line_before_caret(seen.text, seen.caret)) << std::endl;
+        out << lurvin_core::text::to_utf8(line_just_typed(session)) << std::endl;
     }
 }
 
@@ -264,7 +365,9 @@ void follow(TestProgress& progress, std::string_view message) {
     }
     progress.summary =
         std::to_string(counts[0]) + " passed, " + std::to_string(counts[1]) + " failed";
-    progress.status = counts[1] > 0 || progress.stopped ? 1 : 0;
+    // A run in which no case ran proved nothing: it fails like a test that could not run.
+    const bool none_ran = counts[0] == 0 && counts[1] == 0;
+    progress.status = counts[1] > 0 || progress.stopped || none_ran ? 1 : 0;
 }
 
 int typetest(sim::Session& session, const std::string& log, std::ostream& out) {

@@ -5,6 +5,7 @@
 
 #include "lurvin_app/platform.hpp"
 #include "lurvin_app/sim/session.hpp"
+#include "lurvin_core/text.hpp"
 
 namespace lurvin_app::console::keys {
 namespace {
@@ -159,9 +160,12 @@ Read decode(std::string_view bytes, bool complete) {
     }
     if (b < 0x20) return *character(static_cast<char16_t>(u'a' + b - 1), 1, flag::control);
     if (b < 0x80) return *character(static_cast<char16_t>(b), 1);
+    // A byte that starts no well-formed character is reported alone; what follows it is read
+    // on its own.
     const auto length = utf8_length(b);
-    if (bytes.size() < length) {
-        return complete ? untypeable(bytes, bytes.size()) : Read{};
+    if (bytes.size() < length && !complete) return Read{};
+    if (bytes.size() < length || !lurvin_core::text::decode_utf8(bytes.substr(0, length))) {
+        return untypeable(bytes.substr(0, 1), 1);
     }
     return untypeable(bytes.substr(0, length), length);
 }

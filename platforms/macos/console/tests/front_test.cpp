@@ -84,6 +84,7 @@ TEST(Front, KeysBecomeKeyboardAndMouseActions) {
         {"the next application", "\x1d" "a", {with(K::Front, APPS[1].pid)}},
         {"an unknown key after Control+] does nothing", "\x1dzx", {press(7)}},
         {"a character no key types", "ệ", {}},
+        {"a byte that starts no character, then a key", "\xc3" "x", {press(7)}},
         {"Control+C", "\x03", {with(K::Quit, 0)}},
     };
     for (const auto& c : cases) {
@@ -133,6 +134,157 @@ TEST(Front, TheScreenShowsTheSession) {
     }
 }
 
+// Lines of a rendered screen, and the columns each takes (every character drawn here is one
+// column wide; the reverse video takes none).
+std::vector<std::string> screen_lines(const std::string& screen) {
+    std::vector<std::string> out;
+    for (std::size_t start = 0; start < screen.size();) {
+        const auto end = screen.find('\n', start);
+        out.push_back(screen.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+std::size_t width_of(std::string_view line) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\x1b') {
+            i = line.find('m', i);
+            continue;
+        }
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++n;
+    }
+    return n;
+}
+
+Seen long_text(std::size_t lines, std::size_t columns) {
+    Seen seen = editor();
+    seen.text.clear();
+    for (std::size_t i = 0; i < lines; ++i) {
+        seen.text += std::u32string(columns, U'a' + static_cast<char32_t>(i % 26)) + U"\n";
+    }
+    seen.text += U"cuối";
+    seen.caret = seen.text.size();
+    return seen;
+}
+
+std::string down(int times) {
+    std::string keys;
+    for (int i = 0; i < times; ++i) keys += "\x1b[B";
+    return keys;
+}
+
+TEST(Front, TheScreenFitsTheTerminal) {
+    auto many_rows = editor();
+    for (std::uint32_t i = 0; i < 30; ++i) many_rows.menu.push_back({100 + i, 1, "Mục " + std::to_string(i), false, true, false});
+    auto alert = long_text(50, 200);
+    alert.alert = platform::Alert{"Chưa cấp quyền Trợ năng",
+                                  std::string(40, 'x') + " " + std::string(300, 'y') + " Mở Cài đặt Hệ thống rồi bật Lurvin trong mục Trợ năng.",
+                                  {"Mở Cài đặt", "Để sau"}};
+    struct Screen {
+        const char* name;
+        Seen seen;
+        std::string keys;  // before drawing
+        std::string_view shown;  // must be on the screen
+    };
+    const std::vector<Screen> screens = {
+        {"a full field", long_text(200, 150), "", "cuối\u258F"},
+        {"the menu open", many_rows, "\x1dm" + down(10), ">       Mục 4"},
+        {"the menu at its end", many_rows, "\x1dm" + down(45), ">       Mục 29"},
+        {"an alert", alert, "", "[Return] Mở Cài đặt"},
+    };
+    for (const Size size : {Size{24, 80}, Size{40, 120}, Size{12, 40}, Size{4, 20}}) {
+        for (const auto& screen : screens) {
+            State state;
+            (void)drive(state, screen.keys, screen.seen);
+            const auto lines = screen_lines(render(screen.seen, state, size));
+            const auto where = std::string(screen.name) + " on " + std::to_string(size.columns) + "x" + std::to_string(size.rows);
+            ASSERT_FALSE(lines.empty()) << where;
+            EXPECT_LE(lines.size(), size.rows) << where;
+            EXPECT_TRUE(lines[0].starts_with("Lurvin on a")) << where << ": the status line first";
+            for (const auto& l : lines) EXPECT_LE(width_of(l), size.columns) << where << ": " << l;
+            if (size.rows >= 12) {
+                std::string all;
+                for (const auto& l : lines) all += l + "\n";
+                EXPECT_NE(all.find(screen.shown), std::string::npos) << where << ":\n" << all;
+            }
+        }
+    }
+}
+
+TEST(Front, TheKeysOfTheFrontEndFitEightyColumns) {
+    const auto lines = screen_lines(render(editor(), State{}, Size{24, 80}));
+    ASSERT_GE(lines.size(), 3u);
+    for (std::size_t i = lines.size() - 3; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].find("\u2026"), std::string::npos) << "not cut: " << lines[i];
+    }
+    EXPECT_TRUE(lines.back().ends_with("Ctrl+] lets go")) << lines.back();
+}
+
+TEST(Front, TheFieldScrollsAroundTheCaret) {
+    struct Case {
+        const char* name;
+        Seen seen;
+        std::vector<std::string> view;  // the field's lines on a terminal of 20 x 12
+    };
+    auto one_line = editor();
+    one_line.text = U"mot hai ba bon nam sau bay tam chin muoi";
+    one_line.caret = one_line.text.size();
+    auto middle = one_line;
+    middle.caret = 4;
+    auto read_part = one_line;
+    read_part.more_before = true;
+    read_part.caret = 8;
+    auto lines = long_text(10, 3);
+    lines.caret = 5;  // on the second line
+    const std::vector<Case> cases = {
+        {"the end of a long line", one_line, {"\u2026ay tam chin muoi\u258F"}},
+        {"the start of a long line", middle, {"mot \u258Fhai ba bon n\u2026"}},
+        {"a line begun before the part read", read_part, {"\u2026mot hai \u258Fba bon \u2026"}},
+        {"lines after the caret's fill the room", lines, {"aaa", "b\u258Fbb", "ccc"}},
+    };
+    for (const auto& c : cases) {
+        const auto screen = screen_lines(render(c.seen, State{}, Size{12, 20}));
+        std::vector<std::string> view;
+        for (const auto& l : screen) {
+            if (l.starts_with("\u2502 ")) view.push_back(l.substr(std::string_view("\u2502 ").size()));
+        }
+        if (view.size() > c.view.size()) view.resize(c.view.size());
+        EXPECT_EQ(view, c.view) << c.name;
+    }
+}
+
+TEST(Front, ASelectionIsShownAsSuch) {
+    auto seen = editor();  // "xin chào\nViệt"
+    seen.caret = seen.text.size();  // as Command+A leaves it
+    seen.selected_from = 0;
+    seen.selected_to = seen.text.size();
+    const auto screen = render(seen, State{});
+    EXPECT_NE(screen.find("\u2502 \x1b[7mxin chào\x1b[27m\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\u2502 \x1b[7mViệt\x1b[27m\u258F\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("selected: the next key replaces it"), std::string::npos) << screen;
+}
+
+TEST(Front, ALookReadsOnlyTheTextAroundTheCaret) {
+    sim::Session session;
+    add_apps(session);
+    std::u16string text;
+    for (int i = 0; i < 3000; ++i) text += u"vi\u1EC7t nam\n";
+    session.set_field(EDITOR, text, 15003);  // at the start of a line
+    auto seen = look(session, 100);
+    EXPECT_TRUE(seen.more_before);
+    EXPECT_EQ(seen.text.size(), 200u);
+    EXPECT_EQ(seen.text.substr(seen.caret, 8), U"vi\u1EC7t nam") << "the caret stays where it was";
+    EXPECT_EQ(seen.selected_from, seen.selected_to);
+
+    session.modifier(keys::code::Command, true);
+    session.press(0);  // Command+A
+    session.modifier(keys::code::Command, false);
+    seen = look(session, 100);
+    EXPECT_EQ(seen.selected_from, 0u);
+    EXPECT_EQ(seen.selected_to, seen.text.size()) << "the selection, as far as it was read";
+}
+
 TEST(Front, TheLineJustTyped) {
     EXPECT_EQ(line_before_caret(U"một\nhai\n", 8), U"hai");
     EXPECT_EQ(line_before_caret(U"một\n", 4), U"một");
@@ -157,6 +309,13 @@ TEST(Front, TheSelfTestIsFollowedThroughItsLog) {
         {"stopped early", {"TEST DỪNG: ứng dụng khác đang ở trước", "TEST XONG: 0 đúng, 0 sai"}, 1,
          "0 passed, 0 failed"},
         {"could not run", {"TEST không chạy được: chưa có quyền Trợ năng"}, 1, "0 passed, 0 failed"},
+        {"no rounds", {"TEST bắt đầu, gõ vào cửa sổ của Lurvin", "TEST XONG: 0 đúng, 0 sai"}, 1,
+         "0 passed, 0 failed"},
+        {"a set whose setting is not in force",
+         {"TEST cần đổi cài đặt enabled=false (menu \"Tiếng Anh\") để chạy bộ ca english; chưa "
+          "chạy ca nào",
+          "TEST XONG: 0 đúng, 0 sai"},
+         1, "0 passed, 0 failed"},
         {"still running", {"TEST bắt đầu, gõ vào cửa sổ của Lurvin"}, std::nullopt, ""},
     };
     for (const auto& run : runs) {
@@ -164,6 +323,38 @@ TEST(Front, TheSelfTestIsFollowedThroughItsLog) {
         for (const auto m : run.messages) follow(progress, m);
         EXPECT_EQ(progress.status, run.status) << run.name;
         EXPECT_EQ(progress.summary, run.summary) << run.name;
+    }
+}
+
+TEST(Front, StrayInputIsNamedVisibly) {
+    struct Case {
+        const char* name;
+        std::string_view bytes;
+        std::string told;
+    };
+    const std::vector<Case> cases = {
+        {"every character, each once", "ệxệ", "not on a US keyboard, not typed: \"ệ\", \"x\""},
+        {"control characters", "\x1b[1m\r\x7f", "not on a US keyboard, not typed: \\x1b, \"[\", \"1\", \"m\", \\x0d, \\x7f"},
+        {"invisible characters", "\xef\xbb\xbf\u200b\u0301\u0085",
+         "not on a US keyboard, not typed: U+FEFF, U+200B, U+0301, U+0085"},
+        {"bytes that are not UTF-8", "\xff\xc3" "a\xe1\x80",
+         "not on a US keyboard, not typed: \"a\"; not UTF-8, not typed: \\xff, \\xc3, \\xe1, \\x80"},
+        {"nothing", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(name_stray(c.bytes).describe(), c.told) << c.name;
+    }
+
+    const std::vector<std::pair<std::string_view, std::string>> notices = {
+        {"ệ", "Not on a US keyboard, not typed: \"ệ\"."},
+        {"\xff", "Not UTF-8, not typed: \\xff."},
+        {"\x1b[57~", "The terminal sent \\x1b[57~, a key no US keyboard has."},
+    };
+    for (const auto& [bytes, notice] : notices) {
+        State state;
+        (void)drive(state, bytes, editor());
+        EXPECT_EQ(state.notice, notice);
+        EXPECT_EQ(render(editor(), state).find('\x1b'), std::string::npos) << notice;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -72,13 +73,54 @@ TEST(Program, LinesAreTypedEachWithReturn) {
     EXPECT_NE(ran.err.find("\"ệ\""), std::string::npos) << "the character left out is named: " << ran.err;
 }
 
+TEST(Program, StrayBytesOfALineAreNamedNeverWritten) {
+    Home home;
+    const auto ran = run(home, "", "\xef\xbb\xbfxin\x1b[2J chaof\r\nab\xff\xc3 cd\n");
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.out, "xin[2J chào\nab cd\n");
+    EXPECT_EQ(ran.err,
+              "lurvin: line 1: not on a US keyboard, not typed: U+FEFF, \\x1b\n"
+              "lurvin: line 2: not UTF-8, not typed: \\xff, \\xc3\n");
+}
+
 TEST(Program, TheSelfTestPrintsItsVerdictsWhateverStandardInputDoes) {
     for (const char* input : {"", "xin chaof\n"}) {
         Home home;
         const auto ran = run(home, "--typetest", input, "LURVIN_TYPETEST_ROUNDS=0");
-        EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+        EXPECT_NE(ran.status, 0) << "no case ran: " << ran.out << ran.err;
         EXPECT_EQ(last_line(ran.out), "0 passed, 0 failed") << ran.out;
         EXPECT_EQ(ran.out.find("xin"), std::string::npos) << "nothing is typed from the input";
+    }
+}
+
+// Every set of the self-test, one round each, end to end through the tap, the engine and
+// synthetic typing; each set under the settings it needs.
+TEST(Program, TheWholeSelfTestPassesOnTheSessionsOwnClock) {
+    struct Set {
+        const char* cases;
+        const char* settings;
+        int passed;
+    };
+    const Set sets[] = {
+        {"", "", 55},
+        {"features", "ctrl_verbatim=true\n", 35},
+        {"defaults", "", 40},
+        {"english", "enabled=false\n", 10},
+        {"context", "", 90},
+        {"edit", "", 15},
+        {"miss", "", 5},
+        {"reedit", "reedit_word=true\n", 5},
+        {"pause", "", 3},
+        {"vni", "charset=vni\n", 55},
+    };
+    for (const auto& set : sets) {
+        Home home;
+        home.settings(set.settings);
+        const auto ran = run(home, "--typetest", "",
+                             std::string("LURVIN_TYPETEST_ROUNDS=1 LURVIN_TYPETEST_CASES=") + set.cases);
+        EXPECT_EQ(ran.status, 0) << set.cases << ":\n" << ran.out << ran.err;
+        EXPECT_EQ(last_line(ran.out), std::to_string(set.passed) + " passed, 0 failed")
+            << set.cases << ":\n" << ran.out;
     }
 }
 
@@ -95,8 +137,7 @@ TEST(Program, AFailedSelfTestCaseEndsWithAnError) {
 // The program at a terminal of its own; the screen is what its last frame drew.
 class Terminal {
   public:
-    explicit Terminal(const Home& home) {
-        winsize size{30, 110, 0, 0};
+    explicit Terminal(const Home& home, winsize size = {30, 110, 0, 0}) {
         pid_ = ::forkpty(&fd_, nullptr, nullptr, &size);
         if (pid_ == 0) {
             ::setenv("HOME", home.path.c_str(), 1);
@@ -134,6 +175,7 @@ class Terminal {
             while (i + 1 < frame.size() && !std::isalpha(static_cast<unsigned char>(frame[i + 1]))) ++i;
             ++i;
         }
+        std::erase(text, '\r');
         return text;
     }
     const std::string& raw() const { return raw_; }
@@ -181,6 +223,40 @@ TEST(Program, DrivenKeyByKeyFromATerminal) {
     EXPECT_EQ(terminal.wait(), 0);
     EXPECT_TRUE(std::string_view(terminal.raw()).ends_with("\x1b[?25h\x1b[?1049l"))
         << "the terminal is given back its screen and cursor";
+}
+
+TEST(Program, AtEightyByTwentyFourTheMenuAndASelectionFit) {
+    Home home;
+    Terminal terminal(home, {24, 80, 0, 0});
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.shows("menu bar: [V]")) << terminal.screen();
+    terminal.type("xin chaof");
+    EXPECT_TRUE(terminal.shows("│ xin chào▏")) << terminal.screen();
+
+    terminal.type("\x1dm");
+    ASSERT_TRUE(terminal.shows("Menu (")) << terminal.screen();
+    std::vector<std::string> lines;
+    const auto screen = terminal.screen();
+    for (std::size_t start = 0; start <= screen.size();) {
+        const auto end = std::min(screen.find('\n', start), screen.size());
+        lines.push_back(screen.substr(start, end - start));
+        start = end + 1;
+    }
+    EXPECT_LE(lines.size(), 24u) << screen;
+    EXPECT_TRUE(lines.front().starts_with("Lurvin on a simulated Mac")) << screen;
+    for (const auto& line : lines) {
+        const auto columns = std::count_if(line.begin(), line.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        });
+        EXPECT_LE(columns, 80) << line;
+    }
+
+    terminal.type("\x1b");
+    terminal.type("\x1d@a");  // Command+A
+    EXPECT_TRUE(terminal.shows("selected: the next key replaces it")) << terminal.screen();
+    EXPECT_NE(terminal.raw().find("\x1b[7mxin chào"), std::string::npos) << "in reverse video";
+    terminal.type("\x03");
+    EXPECT_EQ(terminal.wait(), 0);
 }
 
 TEST(Program, AtATerminalASecondInstanceIsToldAndEnds) {

@@ -20,10 +20,32 @@ void interactive(sim::Session& session, int in, int out);
 void lines(sim::Session& session, std::istream& in, std::ostream& out, std::ostream& err);
 
 // `--typetest`: the self-test's lines of the debug log at `log`, then "N passed, M failed".
-// The exit status: 0 only when the test ran to its end and no case failed.
+// The exit status: 0 only when the test ran to its end, ran a case and no case failed.
 int typetest(sim::Session& session, const std::string& log, std::ostream& out);
 
 // ---- Parts of the above, as plain functions.
+
+// Input that no key types, named so that it shows and never acts on the terminal: a character
+// that shows itself in quotes ("ệ"), a control or invisible character by its code (\x1b,
+// U+FEFF), a byte that is not part of any UTF-8 character by its value (\xff). Each name once.
+struct Stray {
+    std::string characters;  // names of characters, ", " between them
+    std::string not_utf8;    // names of bytes that are not UTF-8
+    // The character or the lone byte at the start of `bytes`; returns the bytes it took.
+    std::size_t add(std::string_view bytes);
+    // One line for the user; empty when nothing was added.
+    std::string describe() const;
+};
+// Every character and byte of `bytes`.
+Stray name_stray(std::string_view bytes);
+
+// The character at the start of `bytes` and its length in bytes; no character when the first
+// byte begins no well-formed UTF-8 character (the length is then 1).
+struct Utf8Unit {
+    std::optional<char32_t> c;
+    std::size_t size = 1;
+};
+Utf8Unit first_unit(std::string_view bytes);
 
 // The message of a debug log line (the milliseconds before it taken off).
 std::string_view log_message(std::string_view line);

@@ -46,17 +46,29 @@ struct MenuRow {
     bool operator==(const MenuRow&) const = default;
 };
 
-// What the user sees of the session at one instant.
+// What the user sees of the session at one instant. Of the front application's text only the
+// part around the caret that a screen can show is read, so that a look costs the same however
+// long the text has grown.
 struct Seen {
     std::int32_t front = 0;                // pid of the front application
-    std::u32string text;                   // its text field
-    std::size_t caret = 0;                 // in characters
+    std::u32string text;                   // its text around the caret
+    std::size_t caret = 0;                 // in characters of `text`
+    bool more_before = false;              // the text goes on before `text`
+    std::size_t selected_from = 0;         // the selection, in characters of `text`
+    std::size_t selected_to = 0;           // (equal: none)
     std::string picture;                   // the status item as the menu bar shows it
     std::string tooltip;
     std::vector<MenuRow> menu;
     std::optional<platform::Alert> alert;  // the alert open now
 };
-Seen look(sim::Session& session);
+// The terminal's size, in character cells.
+struct Size {
+    std::size_t rows = 24;
+    std::size_t columns = 80;
+};
+// `reach`: how much of the text to read on either side of the caret, in UTF-16 units.
+std::size_t reach_for(Size size);
+Seen look(sim::Session& session, std::size_t reach = reach_for({}));
 
 // The front end's own state: what the next key means.
 struct State {
@@ -93,9 +105,11 @@ struct Action {
 std::vector<Action> step(State& state, const keys::Read& read, const Seen& seen);
 void perform(sim::Session& session, const Action& action);
 
-// The screen: the menu bar, the front application and its text with the caret, the menu or
-// the alert when open, and the keys of the front end. Lines without terminal sequences.
-std::string render(const Seen& seen, const State& state);
+// The screen on a terminal of `size`: the status line first, the front application's text
+// scrolled around the caret (a selection in reverse video), the menu or the alert when open,
+// news, and the keys of the front end, every line within the terminal's width. Lines end in
+// "\n"; the only terminal sequences are those of the reverse video.
+std::string render(const Seen& seen, const State& state, Size size = {});
 
 // The text of the line before the caret's line: after a Return, the line just typed.
 std::u32string line_before_caret(std::u32string_view text, std::size_t caret);

@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -91,6 +93,9 @@ public:
         std::optional<std::string> bundle_identifier = "com.lurvin.Lurvin";
         std::optional<std::string> executable = "/Applications/Lurvin.app/Contents/MacOS/lurvin";
         std::map<std::string, std::string> environment;
+        // The latest events kept for `received` and `tap_posted`, each: what tests look at. A
+        // session that runs for real keeps none, so that its memory does not grow with typing.
+        std::size_t event_history = std::numeric_limits<std::size_t>::max();
     };
 
     Session();
@@ -103,6 +108,9 @@ public:
     void add_app(const AppSpec& spec);
     void bring_to_front(std::int32_t pid);  // notifies application_activated observers
     TextField field(std::int32_t pid) const;
+    // Lets `read` look at the field of `pid` (an empty one when there is none) without copying
+    // it, under the session's lock: `read` must not call the session.
+    void read_field(std::int32_t pid, const std::function<void(const TextField&)>& read) const;
     void set_field(std::int32_t pid, std::u16string text,
                    std::optional<std::size_t> caret = std::nullopt);
     std::vector<platform::Event> received(std::int32_t pid) const;  // in order of arrival
