@@ -234,11 +234,16 @@ bool is_blank(std::u32string_view text) { return textutil::trim(text).empty(); }
 
 }  // namespace
 
-std::optional<std::filesystem::path> Settings::path() {
+std::optional<std::filesystem::path> home_folder() {
     const char* home = std::getenv("HOME");
-    // An empty HOME would put the file in whatever folder the program was started from.
-    if (home == nullptr || *home == '\0') return std::nullopt;
-    return std::filesystem::path(home) / "Library" / "Application Support" / "lurvin" / "settings.ini";
+    if (home == nullptr || *home != '/') return std::nullopt;
+    return std::filesystem::path(home);
+}
+
+std::optional<std::filesystem::path> Settings::path() {
+    const auto home = home_folder();
+    if (!home) return std::nullopt;
+    return *home / "Library" / "Application Support" / "lurvin" / "settings.ini";
 }
 
 std::optional<Settings> Settings::from_text(std::string_view bytes) {
