@@ -12,6 +12,30 @@ namespace {
 
 bool is_line_end(char32_t c) { return c == U'\n' || c == U'\r'; }
 
+// Appends the pair as a table holds it, unless a table cannot hold it.
+void keep(std::u32string_view key, std::u32string_view phrase, Pairs& kept) {
+    std::u32string abbreviation = lurvin_core::unicode::to_lower(textutil::trim(key));
+    if (!lurvin_core::macros::is_valid_key(abbreviation)) return;
+    std::u32string text = clean_phrase(phrase);
+    if (!text.empty()) kept.emplace_back(std::move(abbreviation), std::move(text));
+}
+
+// The table of pairs that keep() gave, in any order.
+lurvin_core::macros::Macros sorted_table(Pairs kept) {
+    // Inserting pair by pair would shift the table at every pair that does not come last.
+    // Sorted first, each pair lands at the end; among equal abbreviations the later pair wins,
+    // as the stable sort keeps their order and only the last of each run is inserted.
+    const auto by_abbreviation = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(kept.begin(), kept.end(), by_abbreviation))
+        std::stable_sort(kept.begin(), kept.end(), by_abbreviation);
+    lurvin_core::macros::Macros table;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i + 1 < kept.size() && kept[i + 1].first == kept[i].first) continue;
+        table.insert(std::move(kept[i].first), std::move(kept[i].second));
+    }
+    return table;
+}
+
 }  // namespace
 
 std::string to_list(const lurvin_core::macros::Macros& table) {
@@ -54,40 +78,29 @@ ListRead read_list(std::string_view bytes) {
 }
 
 std::u32string clean_phrase(std::u32string_view phrase) {
+    // A control character at either end would be a space there, and trimmed.
+    const auto blank = [](char32_t c) { return textutil::is_control(c) || lurvin_core::unicode::is_white_space(c); };
+    while (!phrase.empty() && blank(phrase.front())) phrase.remove_prefix(1);
+    while (!phrase.empty() && blank(phrase.back())) phrase.remove_suffix(1);
     std::u32string out(phrase);
-    for (char32_t& c : out)
-        if (textutil::is_control(c)) c = U' ';
-    return std::u32string(textutil::trim(out));
+    std::replace_if(out.begin(), out.end(), textutil::is_control, U' ');
+    return out;
 }
 
-lurvin_core::macros::Macros table_of(Pairs pairs) {
-    std::size_t kept = 0;
-    for (auto& [key, phrase] : pairs) {
-        std::u32string abbreviation = lurvin_core::unicode::to_lower(textutil::trim(key));
-        std::u32string text = clean_phrase(phrase);
-        if (!lurvin_core::macros::is_valid_key(abbreviation) || text.empty()) continue;
-        pairs[kept++] = {std::move(abbreviation), std::move(text)};
-    }
-    pairs.resize(kept);
-    // Inserting pair by pair would shift the table at every pair that does not come last.
-    // Sorted first, each pair lands at the end; among equal abbreviations the later pair wins,
-    // as the stable sort keeps their order and only the last of each run is inserted.
-    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    lurvin_core::macros::Macros table;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        if (i + 1 < pairs.size() && pairs[i + 1].first == pairs[i].first) continue;
-        table.insert(std::move(pairs[i].first), std::move(pairs[i].second));
-    }
-    return table;
+lurvin_core::macros::Macros table_of(const Pairs& pairs) {
+    Pairs kept;
+    kept.reserve(pairs.size());
+    for (const auto& [key, phrase] : pairs) keep(key, phrase, kept);
+    return sorted_table(std::move(kept));
 }
 
 std::size_t merge(lurvin_core::macros::Macros& table, const Pairs& pairs) {
-    Pairs all;
-    all.reserve(table.size() + pairs.size());
-    for (const auto& pair : table.pairs()) all.emplace_back(pair.key, pair.text);
-    all.insert(all.end(), pairs.begin(), pairs.end());
+    Pairs kept;
+    kept.reserve(table.size() + pairs.size());
+    for (const auto& pair : table.pairs()) keep(pair.key, pair.text, kept);
+    for (const auto& [key, phrase] : pairs) keep(key, phrase, kept);
     const std::size_t before = table.size();
-    table = table_of(std::move(all));
+    table = sorted_table(std::move(kept));
     return table.size() > before ? table.size() - before : 0;
 }
 

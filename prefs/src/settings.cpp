@@ -236,7 +236,7 @@ std::optional<Settings> Settings::from_text(std::string_view bytes) {
         if (line.ends_with(U'\r')) line.remove_suffix(1);
         read_line(s, line, reading);
     }
-    s.config.macros = macros::table_of(std::move(reading.macro_lines));
+    s.config.macros = macros::table_of(reading.macro_lines);
     if (reading.version < SETTINGS_VERSION) s.config.auto_restore = true;
     return s;
 }

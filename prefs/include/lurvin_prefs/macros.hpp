@@ -36,7 +36,7 @@ std::u32string clean_phrase(std::u32string_view phrase);
 // The table of `pairs`: abbreviations trimmed and lower-cased, phrases cleaned, pairs with an
 // invalid abbreviation or an empty phrase dropped; of two pairs for one abbreviation the later
 // wins. Sorts once, so the order of the pairs does not matter to the time it takes.
-lurvin_core::macros::Macros table_of(Pairs pairs);
+lurvin_core::macros::Macros table_of(const Pairs& pairs);
 
 // Adds the pairs to the table as table_of would after its own entries, into a new list that
 // replaces it; gives how many abbreviations are new.
