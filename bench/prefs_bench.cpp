@@ -1,8 +1,9 @@
 // Reading large settings files: many per-application rules, many text expansions in no order
 // (made by hand or by another tool), and, for comparison, the same expansions as the writer
-// leaves them, sorted.
+// leaves them, sorted. And importing a large exchange list into the table, reversed and sorted.
 #include "alloc_counter.hpp"
 #include "lurvin_prefs/fileio.hpp"
+#include "lurvin_prefs/macros.hpp"
 #include "lurvin_prefs/settings.hpp"
 
 #include <benchmark/benchmark.h>
@@ -99,6 +100,41 @@ void BM_SortedExpansions(benchmark::State& state) {
     read_file(state, file_text(expansion_lines(static_cast<std::size_t>(state.range(0)), true)));
 }
 BENCHMARK(BM_SortedExpansions)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
+
+// What "Nhập từ tệp" and "Thêm vào bảng" do with the text: read the list, merge it into the
+// table (empty here, so every line is a new entry).
+void import_list(benchmark::State& state, bool reversed) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<std::string> lines;
+    lines.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string key;
+        for (std::size_t n = i; key.size() < 5 || n > 0; n /= 26) key += static_cast<char>('a' + n % 26);
+        std::reverse(key.begin(), key.end());
+        lines.push_back(key + ": cụm từ số " + std::to_string(i) + "\n");
+    }
+    std::sort(lines.begin(), lines.end());
+    if (reversed) std::reverse(lines.begin(), lines.end());
+    std::string text = "# Gõ tắt Lurvin: mỗi dòng \"viết tắt: cụm từ\"\n";
+    for (const auto& line : lines) text += line;
+
+    std::size_t pairs = 0;
+    for (auto _ : state) {
+        lurvin_core::macros::Macros table;
+        const auto read = lurvin_prefs::macros::read_list(text);
+        lurvin_prefs::macros::merge(table, read.pairs);
+        pairs = table.size();
+        benchmark::DoNotOptimize(table);
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+    state.counters["pairs"] = static_cast<double>(pairs);
+}
+
+void BM_ImportReversedList(benchmark::State& state) { import_list(state, true); }
+BENCHMARK(BM_ImportReversedList)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_ImportSortedList(benchmark::State& state) { import_list(state, false); }
+BENCHMARK(BM_ImportSortedList)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -89,9 +89,12 @@ std::optional<AppRule> AppRule::parse(std::string_view value) {
 
     const std::string_view rest = value.substr(bar + 1);
     const size_t bar2 = rest.find('|');
+    // What the writer could not store is not read either: a rule the next save would drop, or a
+    // name it would change, would make a read, a save and a read disagree.
     rule.bundle_id = textutil::trim(rest.substr(0, bar2));
-    if (rule.bundle_id.empty()) return std::nullopt;
-    if (bar2 != std::string_view::npos) rule.name = textutil::trim(rest.substr(bar2 + 1));
+    if (!is_storable_id(rule.bundle_id)) return std::nullopt;
+    if (bar2 != std::string_view::npos)
+        rule.name = textutil::trim(textutil::without_controls(rest.substr(bar2 + 1)));
     if (rule.name.empty()) rule.name = rule.bundle_id;
     return rule;
 }

@@ -10,6 +10,7 @@
 #include "lurvin_prefs/engine.hpp"
 #include "lurvin_prefs/fileio.hpp"
 #include "lurvin_prefs/process.hpp"
+#include "lurvin_prefs/settings.hpp"
 
 namespace lurvin_prefs::autostart {
 
@@ -64,10 +65,9 @@ std::vector<std::string_view> components(std::string_view p) {
 namespace imp {
 
 std::optional<fs::path> plist_path() {
-    const char* home = std::getenv("HOME");
-    // An empty HOME would put the list in whatever folder the program was started from.
-    if (home == nullptr || *home == '\0') return std::nullopt;
-    return fs::path(home) / "Library" / "LaunchAgents" / (std::string(BUNDLE_ID) + ".plist");
+    const auto home = settings::home_folder();
+    if (!home) return std::nullopt;
+    return *home / "Library" / "LaunchAgents" / (std::string(BUNDLE_ID) + ".plist");
 }
 
 std::string escape(std::string_view path) {

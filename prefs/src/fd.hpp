@@ -1,6 +1,7 @@
 #pragma once
 // One owned descriptor, and the one way this library opens the files it shares on disk.
 
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -41,12 +42,12 @@ private:
     int fd_;
 };
 
-// Opens `path` with `flags` (close-on-exec and non-blocking added; mode 0666 less the umask
-// when created) and keeps it only when it is a regular file. Non-blocking, because a pipe
+// Opens `path` with `flags` (close-on-exec and non-blocking added; `mode` less the umask when
+// created) and keeps it only when it is a regular file. Non-blocking, because a pipe
 // without a writer would stall the open, and a pipe or a device the reads after it, for ever.
 // On failure the descriptor is empty and `error` says why: is_a_directory for a folder,
 // invalid_argument for a pipe, device or socket, too_many_symbolic_link_levels for a link
 // when `flags` hold O_NOFOLLOW.
-Fd open_regular(const std::filesystem::path& path, int flags, std::error_code& error);
+Fd open_regular(const std::filesystem::path& path, int flags, std::error_code& error, mode_t mode = 0666);
 
 }  // namespace lurvin_prefs::fd

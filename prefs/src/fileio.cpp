@@ -15,11 +15,11 @@ namespace lurvin_prefs {
 
 namespace fd {
 
-Fd open_regular(const std::filesystem::path& path, int flags, std::error_code& error) {
+Fd open_regular(const std::filesystem::path& path, int flags, std::error_code& error, mode_t mode) {
     error.clear();
     int raw;
     do {
-        raw = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+        raw = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
     } while (raw < 0 && errno == EINTR);
     if (raw < 0) {
         error = {errno, std::generic_category()};
@@ -163,9 +163,14 @@ void remove_leftovers(const fs::path& path) {
 }
 
 // The pid alone could be guessed, and a link planted under the name would be written
-// through; the random part and O_EXCL make the file ours and new.
+// through; the random part and O_EXCL make the file ours and new. It takes the mode of the
+// file it replaces, so that a file made private stays private; created with that mode (less
+// the umask) it is never more open than the old file, not even before the content is in.
 fd::Fd create_temp(const fs::path& path, fs::path& tmp, std::error_code& error) {
     static constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    struct stat old {};
+    const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const mode_t mode = replacing ? old.st_mode & 0777 : 0666;
     fd::Fd file;
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::string token(10, 'x');
@@ -176,13 +181,17 @@ fd::Fd create_temp(const fs::path& path, fs::path& tmp, std::error_code& error) 
         tmp += '.';
         tmp += token;
         tmp += ".tmp";
-        file = fd::open_regular(tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, error);
+        file = fd::open_regular(tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, error, mode);
         if (file || error != std::errc::file_exists) break;
     }
+    // The umask is for new files: what it took from the old file's mode comes back.
+    if (file && replacing) ::fchmod(file.get(), mode);
     return file;
 }
 
 }  // namespace
+
+void survive_file_size_limit() { ::signal(SIGXFSZ, SIG_IGN); }
 
 std::optional<std::string> read_file(const fs::path& path, std::error_code& error) {
     const fd::Fd file = fd::open_regular(path, O_RDONLY, error);

@@ -13,6 +13,7 @@
 #include "lurvin_core/text.hpp"
 #include "lurvin_core/unicode.hpp"
 #include "lurvin_prefs/fileio.hpp"
+#include "lurvin_prefs/macros.hpp"
 #include "textutil.hpp"
 
 namespace lurvin_prefs::settings {
@@ -125,15 +126,10 @@ bool is_install_id(std::string_view v) {
     });
 }
 
-struct MacroLine {
-    std::u32string abbreviation;
-    std::u32string phrase;
-};
-
 // What a read gathers besides the settings themselves.
 struct Reading {
     std::uint32_t version = 0;
-    std::vector<MacroLine> macro_lines;
+    macros::Pairs macro_lines;
     // The bundle identifiers of the rules read so far: a file may hold many thousands of
     // rules, and a search of the list for each would make the read quadratic.
     std::unordered_set<std::string> rule_ids;
@@ -187,31 +183,8 @@ void read_line(Settings& s, std::u32string_view line, Reading& reading) {
         s.hotkeys.slot(h->action) = hotkey::Hotkey::parse(value);
     } else if (key.starts_with(MACRO_PREFIX)) {
         const std::u32string_view key32 = textutil::trim(line.substr(0, eq));
-        reading.macro_lines.push_back({std::u32string(key32.substr(MACRO_PREFIX.size())), std::u32string(value32)});
+        reading.macro_lines.emplace_back(key32.substr(MACRO_PREFIX.size()), value32);
     }
-}
-
-lurvin_core::macros::Macros build_macros(std::vector<MacroLine>& lines) {
-    std::vector<MacroLine> kept;
-    kept.reserve(lines.size());
-    for (auto& line : lines) {
-        std::u32string abbreviation = lurvin_core::unicode::to_lower(textutil::trim(line.abbreviation));
-        const std::u32string_view phrase = textutil::trim(line.phrase);
-        if (!lurvin_core::macros::is_valid_key(abbreviation) || phrase.empty()) continue;
-        kept.push_back({std::move(abbreviation), std::u32string(phrase)});
-    }
-    // Inserting in file order would shift the table at every line of an unsorted file. Sorted
-    // first, each pair lands at the end; among equal abbreviations the later line wins, as
-    // the stable sort keeps their file order and only the last of each run is inserted.
-    std::stable_sort(kept.begin(), kept.end(), [](const MacroLine& a, const MacroLine& b) {
-        return a.abbreviation < b.abbreviation;
-    });
-    lurvin_core::macros::Macros table;
-    for (size_t i = 0; i < kept.size(); ++i) {
-        if (i + 1 < kept.size() && kept[i + 1].abbreviation == kept[i].abbreviation) continue;
-        table.insert(std::move(kept[i].abbreviation), std::move(kept[i].phrase));
-    }
-    return table;
 }
 
 void put(std::string& out, std::string_view key, std::string_view value) {
@@ -234,11 +207,16 @@ bool is_blank(std::u32string_view text) { return textutil::trim(text).empty(); }
 
 }  // namespace
 
-std::optional<std::filesystem::path> Settings::path() {
+std::optional<std::filesystem::path> home_folder() {
     const char* home = std::getenv("HOME");
-    // An empty HOME would put the file in whatever folder the program was started from.
-    if (home == nullptr || *home == '\0') return std::nullopt;
-    return std::filesystem::path(home) / "Library" / "Application Support" / "lurvin" / "settings.ini";
+    if (home == nullptr || *home != '/') return std::nullopt;
+    return std::filesystem::path(home);
+}
+
+std::optional<std::filesystem::path> Settings::path() {
+    const auto home = home_folder();
+    if (!home) return std::nullopt;
+    return *home / "Library" / "Application Support" / "lurvin" / "settings.ini";
 }
 
 std::optional<Settings> Settings::from_text(std::string_view bytes) {
@@ -258,7 +236,7 @@ std::optional<Settings> Settings::from_text(std::string_view bytes) {
         if (line.ends_with(U'\r')) line.remove_suffix(1);
         read_line(s, line, reading);
     }
-    s.config.macros = build_macros(reading.macro_lines);
+    s.config.macros = macros::table_of(reading.macro_lines);
     if (reading.version < SETTINGS_VERSION) s.config.auto_restore = true;
     return s;
 }

@@ -30,10 +30,15 @@ TEST(AppRuleLine, Parses) {
         {"vi,charset=unicode,send=yes|x|y", {"x", "y", false, AppMode::Vi, Charset::Unicode}},
         {"vi|x|a | b | c", {"x", "a | b | c", false, AppMode::Vi, std::nullopt}},
         {"vi|Tiếng Việt|Tên", {"Tiếng Việt", "Tên", false, AppMode::Vi, std::nullopt}},
+        // Control characters in a name are written as spaces, so they are read so.
+        {"vi|x|A\x1b" "B\x07", {"x", "A B", false, AppMode::Vi, std::nullopt}},
+        {"vi|x|\x01\x02", {"x", "x", false, AppMode::Vi, std::nullopt}},
     };
     for (const auto& c : cases) EXPECT_EQ(AppRule::parse(c.value), c.want) << c.value;
 
-    for (const char* value : {"vi", "VI|x|y", "vi||name", "vi|   |name", "fr|x|y", "|x|y", ",vi|x|y"})
+    // An identifier holding a control character cannot be written back.
+    for (const char* value : {"vi", "VI|x|y", "vi||name", "vi|   |name", "fr|x|y", "|x|y", ",vi|x|y",
+                              "vi|com.ex\x01" "ample|Ex", "vi|x\ty|z"})
         EXPECT_EQ(AppRule::parse(value), std::nullopt) << value;
 }
 

@@ -213,3 +213,24 @@ TEST(HostileFiles, LaunchAgentList) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(f.plist)));
     f.untouched_outside();
 }
+
+TEST(HostileFiles, HomeThatIsNotAnAbsolutePathHoldsNoFiles) {
+    // A relative HOME would put every file under the folder the program was started in.
+    const lurvin_prefs::testing::TempHome start;
+    const fs::path was = fs::current_path();
+    fs::current_path(start.path());
+    for (const char* home : {"", "relhome", "./relhome", "~/relhome", "relhome/x"}) {
+        ::setenv("HOME", home, 1);
+        EXPECT_EQ(settings::home_folder(), std::nullopt) << home;
+        EXPECT_EQ(Settings::path(), std::nullopt) << home;
+        EXPECT_EQ(Settings::reload(), std::nullopt) << home;
+        EXPECT_EQ(Settings{}.save(), std::errc::no_such_file_or_directory) << home;
+        EXPECT_FALSE(engine::acquire_lock()) << home;
+        EXPECT_EQ(engine::is_running(), engine::Status::Unknown) << home;
+        EXPECT_EQ(autostart::imp::plist_path(), std::nullopt) << home;
+        EXPECT_FALSE(autostart::set_enabled(true)) << home;
+        autostart::repair();
+    }
+    fs::current_path(was);
+    EXPECT_TRUE(fs::is_empty(start.path())) << "a file was made under the working folder";
+}

@@ -1,5 +1,7 @@
 #include "lurvin_prefs/settings.hpp"
 
+#include <sys/stat.h>
+
 #include <functional>
 
 #include "lurvin_core/text.hpp"
@@ -249,6 +251,39 @@ TEST(SettingsFile, LossyRoundTrips) {
     EXPECT_EQ(Settings::from_text(s.to_text())->config.charset, Charset::Unicode);
 }
 
+TEST(SettingsFile, WhatIsReadIsWhatTheNextSaveWrites) {
+    TempHome home;
+    const auto file = *Settings::path();
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    const auto rule = [](const char* id, const char* name) {
+        return apps::AppRule{id, name, false, apps::AppMode::Vi, std::nullopt};
+    };
+    const struct {
+        std::string line;
+        Pairs pairs;
+        std::vector<apps::AppRule> rules;
+    } cases[] = {
+        {"macro.xx=\x1b\x1b", {}, {}},
+        {"macro.ko=không\x07", {{"ko", "không"}}, {}},
+        {"macro.ab=a\x01\x02" "b\x7f", {{"ab", "a  b"}}, {}},
+        {"macro.cr=a\rb\r", {{"cr", "a b"}}, {}},
+        {"macro.nl=\xc2\x85x\xc2\x9f" "y", {{"nl", "x y"}}, {}},
+        {"app=vi|com.ex\x01" "ample|Ex", {}, {}},
+        {"app=vi|com.a|Ex\x01", {}, {rule("com.a", "Ex")}},
+        {"app=vi|com.b|A\x1b" "B", {}, {rule("com.b", "A B")}},
+        {"app=vi|com.c|\x07", {}, {rule("com.c", "com.c")}},
+    };
+    for (const auto& c : cases) {
+        spit(file, "settings_version=3\n" + c.line + "\n");
+        const auto first = Settings::reload();
+        ASSERT_TRUE(first.has_value()) << c.line;
+        EXPECT_EQ(pairs_of(*first), c.pairs) << c.line;
+        EXPECT_EQ(first->rules, c.rules) << c.line;
+        ASSERT_FALSE(first->save());
+        EXPECT_EQ(Settings::reload(), first) << "a save changed what was read from " << c.line;
+    }
+}
+
 TEST(SettingsSave, WritesTheFileCreatingItsFolders) {
     TempHome home;
     Settings s;
@@ -270,8 +305,38 @@ TEST(SettingsSave, FailedWriteKeepsTheOldFile) {
     ASSERT_FALSE(old.save());
     const int result = lurvin_prefs::testing::in_child_with_file_size_limit(
         64, [] { return Settings{}.save() == std::errc::file_too_large ? 0 : 1; });
-    EXPECT_EQ(result, 0) << "the failed save was not reported as such";
+    EXPECT_EQ(result, 0) << "the failed save killed the program (-1) or was not reported (1)";
     EXPECT_EQ(Settings::reload(), old) << "a failed save lost the file";
+}
+
+TEST(SettingsSave, KeepsThePermissionsOfTheFile) {
+    TempHome home;
+    const auto file = *Settings::path();
+    const struct {
+        std::optional<mode_t> before;  // none: no file yet
+        mode_t umask;
+        mode_t after;
+    } cases[] = {
+        {0600, 022, 0600}, {0640, 022, 0640}, {0400, 022, 0400}, {0664, 022, 0664},
+        {0644, 077, 0644}, {std::nullopt, 022, 0644}, {std::nullopt, 077, 0600},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file);
+        if (c.before) {
+            ASSERT_FALSE(Settings{}.save());
+            ASSERT_EQ(::chmod(file.c_str(), *c.before), 0);
+        }
+        Settings s;
+        s.enabled = false;
+        const mode_t old_umask = ::umask(c.umask);
+        const std::error_code error = s.save();
+        ::umask(old_umask);
+        ASSERT_FALSE(error) << error.message();
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.after) << std::oct << "was " << c.before.value_or(0) << ", umask " << c.umask;
+        EXPECT_EQ(Settings::reload(), s);
+    }
 }
 
 TEST(SettingsSave, FolderThatCannotBeCreatedFails) {

@@ -8,11 +8,12 @@
 #include <sstream>
 #include <string>
 
-#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "lurvin_prefs/fileio.hpp"
 
 namespace lurvin_prefs::testing {
 
@@ -59,13 +60,14 @@ private:
 };
 
 // Runs `body` in a forked child whose files may grow to `bytes` at most, and gives the value
-// it returned (0 to 255), or -1 when it did not end normally. SIGXFSZ is ignored there, so a
-// write past the cap fails as on a full disk; the test process itself stays unlimited.
+// it returned (0 to 255), or -1 when it did not end normally. The child starts as each program
+// does (fileio::survive_file_size_limit), so a write past the cap fails as on a full disk
+// instead of killing it; the test process itself stays unlimited.
 template <typename Body>
 int in_child_with_file_size_limit(rlim_t bytes, Body body) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
+        fileio::survive_file_size_limit();
         struct rlimit limit {};
         ::getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = bytes;

@@ -7,6 +7,7 @@
 
 #include "lurvin_core/text.hpp"
 #include "lurvin_prefs/engine.hpp"
+#include "lurvin_prefs/fileio.hpp"
 #include "lurvin_settings/icon.hpp"
 #include "lurvin_settings/lib.hpp"
 #include "lurvin_settings/shell.hpp"
@@ -17,6 +18,7 @@
 using namespace lurvin_settings;
 
 int main(int argc, char** argv) {
+    lurvin_prefs::fileio::survive_file_size_limit();
     lurvin_prefs::remove_old_executables();
     const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
 

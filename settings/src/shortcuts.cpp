@@ -50,8 +50,10 @@ std::string missing_file() {
 }
 
 std::string unreadable_file(const std::error_code& error) {
-    return "Không đọc được tệp " + std::string(FILE_NAME) + " (" + error.message() +
-           "). Tệp phải lưu dạng UTF-8 (Notepad: Save As, Encoding: UTF-8).";
+    const std::string said = "Không đọc được tệp " + std::string(FILE_NAME) + " (" + error.message() + ").";
+    // Saving as UTF-8 would not make a file smaller.
+    if (error == std::errc::file_too_large) return said;
+    return said + " Tệp phải lưu dạng UTF-8 (Notepad: Save As, Encoding: UTF-8).";
 }
 
 void status_line(const StatusLine& status) {
@@ -74,49 +76,6 @@ void separator() { w::divider(); }
 
 // --- The exchange text ------------------------------------------------------------------
 
-Read read_list(std::string_view bytes) {
-    Read read;
-    const std::u32string all = text::from_utf8(bytes);
-    std::u32string_view rest = all;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find(U'\n');
-        std::u32string_view line = rest.substr(0, end);
-        rest = end == std::u32string_view::npos ? std::u32string_view() : rest.substr(end + 1);
-        if (!line.empty() && line.back() == U'\r') line.remove_suffix(1);
-        while (!line.empty() && line.front() == U'\uFEFF') line.remove_prefix(1);
-        line = trim(line);
-        if (line.empty() || line.front() == U'#') continue;
-        const std::size_t separator = line.find_first_of(U":\t=");
-        if (separator == std::u32string_view::npos) {
-            ++read.invalid;
-            continue;
-        }
-        const std::u32string_view key = trim(line.substr(0, separator));
-        const std::u32string_view phrase = trim(line.substr(separator + 1));
-        if (!lurvin_core::macros::is_valid_key(key) || phrase.empty()) {
-            ++read.invalid;
-            continue;
-        }
-        read.pairs.emplace_back(std::u32string(key), std::u32string(phrase));
-    }
-    return read;
-}
-
-std::size_t merge(Macros& table, const Pairs& pairs) {
-    Macros fresh;
-    auto add = [&](std::u32string_view key, std::u32string_view phrase) {
-        std::u32string lower = lurvin_core::unicode::to_lower(trim(key));
-        const std::u32string_view kept = trim(phrase);
-        if (kept.empty() || !lurvin_core::macros::is_valid_key(lower)) return;
-        fresh.insert(std::move(lower), std::u32string(kept));
-    };
-    for (const Pair& pair : table.pairs()) add(pair.key, pair.text);
-    for (const auto& [key, phrase] : pairs) add(key, phrase);
-    const std::size_t before = table.size();
-    table = fresh;
-    return fresh.size() > before ? fresh.size() - before : 0;
-}
-
 Status import(Macros& table, std::string_view text_in) {
     const Read read = read_list(text_in);
     if (read.pairs.empty()) return {false, "Không đọc được mục nào. Mỗi dòng: viết tắt: cụm từ."};
@@ -132,7 +91,7 @@ Status import(Macros& table, std::string_view text_in) {
 
 Status save_entry(Macros& table, std::string& key, std::string& phrase) {
     const std::u32string abbreviation = lurvin_core::unicode::to_lower(trim(text::from_utf8(key)));
-    const std::u32string full(trim(text::from_utf8(phrase)));
+    const std::u32string full = lurvin_prefs::macros::clean_phrase(text::from_utf8(phrase));
     const bool valid = lurvin_core::macros::is_valid_key(abbreviation);
     if (full.empty()) return {false, valid ? "Chưa nhập cụm từ đầy đủ." : key_message()};
     if (!valid) return {false, key_message()};
@@ -211,7 +170,7 @@ Status export_file(const Macros& table, const std::optional<std::filesystem::pat
                    const std::function<void(const std::filesystem::path&)>& show_folder) {
     if (!file) return {false, "Không tìm thấy thư mục cài đặt."};
     if (const std::error_code error =
-            lurvin_prefs::fileio::write_file(*file, lurvin_prefs::macros::to_list(table)))
+            lurvin_prefs::fileio::write_file_atomic(*file, lurvin_prefs::macros::to_list(table)))
         return {false, "Không lưu được tệp: " + error.message()};
     show_folder(file->parent_path());
     return {true, "Đã lưu " + std::to_string(table.size()) + " mục vào " + std::string(FILE_NAME) + "."};

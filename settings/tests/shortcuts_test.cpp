@@ -3,14 +3,20 @@
 #include "lurvin_settings/shortcuts.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "lurvin_core/text.hpp"
+#include "lurvin_prefs/fileio.hpp"
 #include "lurvin_prefs/macros.hpp"
+#include "lurvin_prefs/settings.hpp"
 #include "page_gui.hpp"
 
 using namespace lurvin_settings;
@@ -82,6 +88,34 @@ TEST(ExchangeText, ImportReportsWhatItReadAndWhatWasNew) {
     const std::string exported = to_list(table);
     EXPECT_EQ(sc::import(table, exported), sc::Status(true, "Đã đọc 2 mục (0 mục mới)."));
     EXPECT_EQ(to_list(table), exported) << "a round trip changes nothing";
+}
+
+TEST(ExchangeText, ControlCharactersAreReadAsTheyWouldBeWritten) {
+    // The table never holds a control character: the engine would type it into the document,
+    // and the settings file could not give it back.
+    const struct {
+        std::u32string key;
+        std::string line, phrase;  // no phrase: the line is not an entry
+    } cases[] = {
+        {U"ko", "ko: không\x07", "không"},
+        {U"xx", "xx: \x1b\x1b", ""},
+        {U"ab", "ab: a\x01\x02" "b\x7f", "a  b"},
+        {U"nl", "nl=x\xc2\x9f" "y", "x y"},
+    };
+    for (const auto& c : cases) {
+        Macros table;
+        const sc::Status status = sc::import(table, c.line + "\n");
+        EXPECT_EQ(status.first, !c.phrase.empty()) << c.line << ": " << status.second;
+        EXPECT_EQ(phrase_of(table, c.key), c.phrase.empty() ? "(none)" : c.phrase) << c.line;
+
+        lurvin_prefs::settings::Settings settings;
+        settings.config.macros = table;
+        EXPECT_EQ(lurvin_prefs::settings::Settings::from_text(settings.to_text())->config.macros, table)
+            << "the settings file changed the table read from " << c.line;
+        Macros again;
+        sc::import(again, to_list(table));
+        EXPECT_EQ(again, table) << "the exchange text changed the table read from " << c.line;
+    }
 }
 
 TEST(ExchangeText, MergeBuildsANewListAndLeavesOtherCopiesAlone) {
@@ -185,6 +219,10 @@ struct ExchangeFileIo : ::testing::Test {
     ~ExchangeFileIo() override { std::filesystem::remove_all(dir); }
 
     void write(std::string_view bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+    std::string read_back() const {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
     sc::Status export_to(const Macros& table, const std::optional<std::filesystem::path>& to) {
         return sc::export_file(table, to, [&](const std::filesystem::path& f) { shown.push_back(f); });
     }
@@ -197,9 +235,7 @@ const std::string UNREADABLE_TAIL = "). Tệp phải lưu dạng UTF-8 (Notepad:
 TEST_F(ExchangeFileIo, ExportWritesTheListAndShowsTheFolder) {
     const Macros table = table_of({{U"vn", U"Việt Nam"}});
     EXPECT_EQ(export_to(table, file), sc::Status(true, "Đã lưu 1 mục vào go-tat.txt."));
-    std::ifstream in(file, std::ios::binary);
-    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(written, to_list(table));
+    EXPECT_EQ(read_back(), to_list(table));
     EXPECT_EQ(shown, std::vector<std::filesystem::path>{dir});
 
     Macros back;
@@ -243,6 +279,73 @@ TEST_F(ExchangeFileIo, ImportFailuresSayWhyAndLeaveTheTable) {
     ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
     EXPECT_FALSE(sc::import_file(table, file).first) << "a pipe must not block the window";
     EXPECT_EQ(table, before);
+}
+
+TEST_F(ExchangeFileIo, EveryLineEndImports) {
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"LF", "# Gõ tắt\nvn: Việt Nam\nko: không\n"},
+        {"CRLF", "# Gõ tắt\r\nvn: Việt Nam\r\nko: không\r\n"},
+        {"CR", "# Gõ tắt\rvn: Việt Nam\rko: không\r"},
+        {"mixed, the last line without one", "vn: Việt Nam\r\rko: không"},
+    };
+    for (const auto& c : cases) {
+        write(c.text);
+        Macros table;
+        EXPECT_EQ(sc::import_file(table, file), sc::Status(true, "Đã đọc 2 mục (2 mục mới).")) << c.what;
+        EXPECT_EQ(phrase_of(table, U"vn"), "Việt Nam") << c.what;
+        EXPECT_EQ(phrase_of(table, U"ko"), "không") << c.what;
+    }
+}
+
+TEST_F(ExchangeFileIo, AnOversizedFileIsRefusedForItsSizeAndAnExportReplacesIt) {
+    write("");
+    std::filesystem::resize_file(file, lurvin_prefs::fileio::MAX_FILE_SIZE + 1);
+    Macros table = table_of({{U"vn", U"Việt Nam"}});
+    EXPECT_EQ(sc::import_file(table, file),
+              sc::Status(false, "Không đọc được tệp go-tat.txt (" +
+                                    std::make_error_code(std::errc::file_too_large).message() + ")."));
+    EXPECT_EQ(export_to(table, file), sc::Status(true, "Đã lưu 1 mục vào go-tat.txt."));
+    EXPECT_EQ(read_back(), to_list(table));
+}
+
+TEST_F(ExchangeFileIo, AnExportKilledAtAnyMomentLeavesAWholeList) {
+    // Lists of a few hundred kilobytes, so that a kill often lands inside a write.
+    lurvin_prefs::macros::Pairs pairs;
+    for (std::size_t i = 0; i < 5000; ++i) {
+        std::u32string key;
+        for (std::size_t n = i; key.size() < 4 || n > 0; n /= 26) key += static_cast<char32_t>(U'a' + n % 26);
+        pairs.emplace_back(key, U"cụm từ đầy đủ số " + lurvin_core::text::from_utf8(std::to_string(i)));
+    }
+    const Macros first = lurvin_prefs::macros::table_of(pairs);
+    pairs.resize(pairs.size() / 2);
+    const Macros second = lurvin_prefs::macros::table_of(pairs);
+    const std::string lists[] = {to_list(first), to_list(second)};
+    // The kills spread over the first few exports of each child, however long one takes here.
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(export_to(first, file).first);
+    const auto span = 3 * std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now() - started).count() + 1;
+
+    std::mt19937 random(25);
+    // An export in place left a cut file after about one kill in six here.
+    for (int round = 0; round < 40; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (std::size_t i = 0;; ++i) sc::export_file(i % 2 ? first : second, file, [](const auto&) {});
+        }
+        ::usleep(static_cast<useconds_t>(random() % span));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        const std::string now = read_back();
+        EXPECT_TRUE(now == lists[0] || now == lists[1]) << "round " << round << " left " << now.size() << " bytes";
+    }
+    ASSERT_TRUE(export_to(first, file).first);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1)
+        << "the killed exports' temporary files were left behind";
 }
 
 TEST_F(ExchangeFileIo, AByteOrderMarkReadsLikeNone) {

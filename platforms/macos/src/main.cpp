@@ -17,6 +17,7 @@
 #include "lurvin_app/console/front.hpp"
 #include "lurvin_app/debug.hpp"
 #include "lurvin_app/sim/session.hpp"
+#include "lurvin_prefs/fileio.hpp"
 #include "lurvin_prefs/process.hpp"
 
 namespace {
@@ -48,6 +49,7 @@ sim::Session::Options session_options(bool test) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    lurvin_prefs::fileio::survive_file_size_limit();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const bool test = app::parse_args(args).on;
     const bool keys = !test && ::isatty(STDIN_FILENO);

@@ -26,7 +26,9 @@ struct AppRule {
     AppMode mode = AppMode::Vi;
     std::optional<Charset> charset;  // only Unicode, Tcvn3 or Vni are stored
 
-    // The value of an "app" line, already trimmed: "en,charset=tcvn3,send=keys|id|Name".
+    // The value of an "app" line, already trimmed: "en,charset=tcvn3,send=keys|id|Name". An
+    // identifier that is_storable_id refuses gives no rule; control characters in the name
+    // become spaces, as to_line writes them.
     static std::optional<AppRule> parse(std::string_view value);
     std::string to_line() const;
     bool operator==(const AppRule&) const = default;

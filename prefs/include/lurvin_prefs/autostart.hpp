@@ -22,7 +22,7 @@ void repair();
 
 namespace imp {
 
-// $HOME/Library/LaunchAgents/<bundle id>.plist; none without HOME.
+// $HOME/Library/LaunchAgents/<bundle id>.plist; none without settings::home_folder().
 std::optional<std::filesystem::path> plist_path();
 
 // Writes the list that starts `program` at login.

@@ -17,6 +17,10 @@ namespace lurvin_prefs::settings {
 
 enum class Appearance : std::uint8_t { System, Light, Dark };
 
+// The user's folder from HOME; none when HOME is unset, empty or not an absolute path, any of
+// which would put the files under whatever folder the program was started in.
+std::optional<std::filesystem::path> home_folder();
+
 // A plain value; copies share the text-expansion list inside `config`. The member
 // initialisers are the defaults.
 struct Settings {
@@ -33,7 +37,7 @@ struct Settings {
     bool reedit_word = false;
     Appearance appearance = Appearance::System;
 
-    // $HOME/Library/Application Support/lurvin/settings.ini; none without HOME.
+    // $HOME/Library/Application Support/lurvin/settings.ini; none without home_folder().
     static std::optional<std::filesystem::path> path();
 
     // The defaults when the file does not exist; none when there is no path, the file cannot

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "lurvin_core/macros.hpp"
+#include "lurvin_prefs/macros.hpp"
 #include "lurvin_settings/lib.hpp"
 
 namespace lurvin_settings::shortcuts {
 
 using lurvin_core::macros::Macros;
 using Status = std::pair<bool, std::string>;  // ok flag, text
-using Pairs = std::vector<std::pair<std::u32string, std::u32string>>;
+using lurvin_prefs::macros::Pairs;
 
 inline constexpr std::string_view FILE_NAME = "go-tat.txt";
 
@@ -30,16 +31,11 @@ bool input(const char* id, std::string& text, const char* hint, float width);
 
 // --- The exchange text ------------------------------------------------------------------
 
-// The pairs of an exchange text in line order, and how many lines were not entries.
-struct Read {
-    Pairs pairs;
-    std::size_t invalid = 0;
-};
-Read read_list(std::string_view text);
-
-// Adds the pairs (trimmed and lower-cased; invalid ones dropped, later ones winning) into a
-// new list that replaces the table; gives how many abbreviations are new.
-std::size_t merge(Macros& table, const Pairs& pairs);
+// The reader of the exchange text and the merge of its pairs into the table live with the
+// writer, in the preferences library.
+using Read = lurvin_prefs::macros::ListRead;
+using lurvin_prefs::macros::merge;
+using lurvin_prefs::macros::read_list;
 
 // Reads an exchange text into the table; the status line of the import/export card.
 Status import(Macros& table, std::string_view text);
