@@ -164,12 +164,13 @@ void remove_leftovers(const fs::path& path) {
 
 // The pid alone could be guessed, and a link planted under the name would be written
 // through; the random part and O_EXCL make the file ours and new. It takes the mode of the
-// file it replaces, so that a file made private stays private; created with that mode (less
-// the umask) it is never more open than the old file, not even before the content is in.
-fd::Fd create_temp(const fs::path& path, fs::path& tmp, std::error_code& error) {
+// file it replaces (or of `mode_of`), so that a file made private stays private; created with
+// that mode (less the umask) it is never more open than the old file, not even before the
+// content is in.
+fd::Fd create_temp(const fs::path& path, const fs::path& mode_of, fs::path& tmp, std::error_code& error) {
     static constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     struct stat old {};
-    const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool replacing = ::stat(mode_of.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     const mode_t mode = replacing ? old.st_mode & 0777 : 0666;
     fd::Fd file;
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -224,11 +225,12 @@ std::error_code write_file(const fs::path& path, std::string_view contents) {
     return finish(std::move(file));
 }
 
-std::error_code write_file_atomic(const fs::path& path, std::string_view contents) {
+std::error_code write_file_atomic(const fs::path& path, std::string_view contents,
+                                  const fs::path& mode_of) {
     remove_leftovers(path);
     std::error_code error;
     fs::path tmp;
-    if (fd::Fd file = create_temp(path, tmp, error)) {
+    if (fd::Fd file = create_temp(path, mode_of.empty() ? path : mode_of, tmp, error)) {
         error = write_all(file.get(), contents);
         if (!error) error = finish(std::move(file));
         if (error) {

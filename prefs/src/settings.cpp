@@ -295,13 +295,13 @@ std::error_code Settings::save_to(const std::filesystem::path& file) const {
     }
     // A file that is not UTF-8, or too large to read, reads as no settings, so the programs
     // run on defaults and this save would replace the user's rules and expansions. Keep it
-    // beside first.
+    // beside first, as private as the file itself.
     std::filesystem::path bad = file;
     bad += ".bad";
     std::error_code read_error;
     if (const auto old = fileio::read_file(file, read_error);
         old && !old->empty() && !lurvin_core::text::is_valid_utf8(*old)) {
-        if (const std::error_code backup_error = fileio::write_file_atomic(bad, *old)) return backup_error;
+        if (const std::error_code backup_error = fileio::write_file_atomic(bad, *old, file)) return backup_error;
     } else if (read_error == std::errc::file_too_large) {
         if (const std::error_code backup_error = link_beside(file, bad)) return backup_error;
     }

@@ -387,6 +387,24 @@ TEST(SettingsSave, UnreadableFileIsKeptBesideBeforeItIsReplaced) {
     EXPECT_FALSE(std::filesystem::exists(bad)) << "an empty file holds nothing to keep";
 }
 
+TEST(SettingsSave, TheCopyKeptBesideIsAsPrivateAsTheFile) {
+    TempHome home;
+    const auto file = *Settings::path();
+    auto bad = file;
+    bad += ".bad";
+    for (const bool old_copy : {false, true}) {
+        if (old_copy) spit(bad, "older");
+        if (old_copy) std::filesystem::permissions(bad, std::filesystem::perms(0644));
+        spit(file, "macro.so=\xFF 0123");
+        ::chmod(file.c_str(), 0600);
+        ASSERT_FALSE(Settings{}.save());
+        struct stat st {};
+        ASSERT_EQ(::stat(bad.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << std::oct << "an earlier copy: " << old_copy;
+        EXPECT_EQ(slurp(bad), "macro.so=\xFF 0123");
+    }
+}
+
 TEST(SettingsOverrides, FirstRuleForTheApplication) {
     Settings s;
     s.rules = {{"a", "A", true, apps::AppMode::Vi, Charset::Tcvn3},

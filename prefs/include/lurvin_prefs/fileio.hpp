@@ -34,13 +34,15 @@ std::error_code write_file(const std::filesystem::path& path, std::string_view c
 // Replaces `path` in one step: writes `contents` to a fresh temporary file beside it, named
 // "<name>.<pid>.<random>.tmp" and created exclusively (never through a link), and renames it
 // over `path`; killed at any moment, it leaves the old file or the new one, whole. The new file
-// keeps the permissions of the one it replaces (a new file gets 0666 less the umask). When the
+// keeps the permissions of the one it replaces, or of `mode_of` when that is given (a copy of a
+// private file stays private); with no such file it gets 0666 less the umask. When the
 // temporary file cannot be created or the rename fails, it is removed and `path` is written in
 // place with write_file, with that function's weaker promise. When writing the temporary file
 // fails (disk full, I/O error, the file-size limit), it is removed, `path` is left as it was
 // and the error is returned. Temporary files that a killed writer left beside `path` are
 // removed first.
-std::error_code write_file_atomic(const std::filesystem::path& path, std::string_view contents);
+std::error_code write_file_atomic(const std::filesystem::path& path, std::string_view contents,
+                                  const std::filesystem::path& mode_of = {});
 
 // A write past the file-size limit (RLIMIT_FSIZE) would kill the process with SIGXFSZ in the
 // middle of a save; ignored, the write fails with file_too_large as on a full disk, and the save
