@@ -1,6 +1,6 @@
 // The settings window's text-expansion page with a long table: the time of one frame of the
 // page as the window draws it (layout and draw lists; no GPU), 940 × 660 points as the window
-// opens, the list scrolled to its top.
+// opens, the list scrolled to its top, without and with a search text.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
@@ -51,13 +51,25 @@ void macros_page(benchmark::State& state) {
     for (std::size_t i = 0; i < entries; ++i)
         app.settings.config.macros.insert(key_of(i), U"cụm từ đầy đủ số " +
                                                          lurvin_core::text::from_utf8(std::to_string(i)));
+    // 0: no search; 1: a search text that stays; 2: one that changes in every frame, as
+    // while typing it. "số 1" matches about one entry in nine.
+    const auto search = state.range(1);
+    const std::string texts[] = {"số 1", "số 12"};
+    if (search > 0) app.macro_search = texts[0];
     frame(app);  // the first frame measures what later ones reuse
-    for (auto _ : state) frame(app);
+    std::size_t n = 0;
+    for (auto _ : state) {
+        if (search == 2) app.macro_search = texts[++n % 2];
+        frame(app);
+    }
     state.counters["entries"] = static_cast<double>(entries);
     ImGui::DestroyContext(context);
 }
 
 }  // namespace
 
-BENCHMARK(macros_page)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(macros_page)
+    ->ArgsProduct({{5000, 20000}, {0, 1, 2}})
+    ->ArgNames({"entries", "search"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
