@@ -119,18 +119,10 @@ const ImWchar* ui_ranges() {
     };
     return ranges;
 }
-// The other scripts the user-interface fonts carry, for names and phrases users write: the
-// rest of Latin, Greek and Cyrillic.
-const ImWchar* script_ranges() {
-    static const ImWchar ranges[] = {
-        0x0100, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x1E00, 0x1EFF, 0,
-    };
-    return ranges;
-}
-
-// Characters of the user's texts that the fonts above lack, drawn from the user-interface fonts
-// when they have them, else from a fallback font that covers Chinese, Japanese and Korean; only
-// those met are loaded, not whole ranges.
+// Characters of the user's texts that the ranges above lack (other scripts and symbols), drawn
+// from the user-interface fonts when they have them, else from a fallback font that covers
+// Chinese, Japanese and Korean. Only those met are loaded, not whole scripts: most users write
+// none, and each script would cost every size of every family its room in the atlas.
 constexpr const char* FALLBACK_FONT = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 struct Extra {
     std::set<char32_t> met;        // every character asked for, loaded or not
@@ -143,8 +135,9 @@ Extra EXTRA;
 // at the screen's rows; on a high-density screen that makes two of each per point.
 int DENSITY = 1;
 
-// `sharp` for the text the window draws all the time; the rest (other scripts, characters met
-// in the user's texts) is rarely drawn and takes a fraction of the room at one sample a pixel.
+// `sharp` for the text the window draws all the time; the characters met in the user's texts
+// may be thousands (a table of Chinese phrases), and take a fraction of the room at one sample
+// a pixel.
 ImFont* add_ttf(const std::string& data, float size, const ImWchar* ranges, bool merge,
                 bool sharp = true) {
     ImFontConfig config;
@@ -198,11 +191,10 @@ void install_fonts(const std::optional<FontFiles>& files) {
             fallback = &data.back();
         }
     }
-    // Each font of every family gets the other scripts and the characters met, those from its
-    // own file first.
+    // Each font of every family gets the characters met, from its own file first.
     auto extend = [&](const std::string* own, float size) {
-        if (own) add_ttf(*own, size, script_ranges(), true, false);
-        if (own && EXTRA.ranges.size() > 1) add_ttf(*own, size, EXTRA.ranges.data(), true, false);
+        if (EXTRA.ranges.size() == 1) return;
+        if (own) add_ttf(*own, size, EXTRA.ranges.data(), true, false);
         if (fallback) add_ttf(*fallback, size, EXTRA.ranges.data(), true, false);
     };
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
