@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <vector>
 
 #include "lurvin_core/text.hpp"
+#include "lurvin_prefs/fileio.hpp"
 
 namespace lurvin_settings::theme {
 
@@ -100,10 +100,9 @@ std::vector<std::string>& font_data() {
 }
 
 std::optional<std::string> read_whole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || bytes.empty()) return std::nullopt;
+    std::error_code error;
+    auto bytes = lurvin_prefs::fileio::read_file(path, error);
+    if (!bytes || bytes->empty()) return std::nullopt;
     return bytes;
 }
 
