@@ -1,9 +1,14 @@
 // The settings window's text-expansion page with a long table: the time of one frame of the
 // page as the window draws it (layout and draw lists; no GPU), 940 × 660 points as the window
-// opens, the list scrolled to its top, without and with a search text.
+// opens, the list scrolled to its top, without and with a search text. And the window's
+// once-a-second look at a settings file of 20,000 expansions that has not changed.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "lurvin_core/text.hpp"
@@ -66,8 +71,36 @@ void macros_page(benchmark::State& state) {
     ImGui::DestroyContext(context);
 }
 
+// The settings file of 20,000 expansions in a fresh HOME, as the writer leaves it; the table
+// the page benchmark draws.
+struct LargeSettingsFile {
+    std::filesystem::path home = std::filesystem::temp_directory_path() / "lurvin-settings-bench";
+    LargeSettingsFile() {
+        lurvin_prefs::settings::Settings settings;
+        for (std::size_t i = 0; i < 20000; ++i)
+            settings.config.macros.insert(key_of(i), U"cụm từ đầy đủ số " +
+                                                         lurvin_core::text::from_utf8(std::to_string(i)));
+        ::setenv("HOME", home.c_str(), 1);
+        if (settings.save()) throw std::runtime_error("the settings file could not be written");
+    }
+    ~LargeSettingsFile() { std::filesystem::remove_all(home); }
+};
+
+// `Settings::reload` reads and parses the file; the window's own reload does so only when the
+// file changed.
+void refresh_unchanged(benchmark::State& state) {
+    const LargeSettingsFile file;
+    const World world = World::system();
+    const bool window = state.range(0) == 1;
+    for (auto _ : state) {
+        auto read = window ? world.reload() : lurvin_prefs::settings::Settings::reload();
+        benchmark::DoNotOptimize(read);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(refresh_unchanged)->ArgName("window")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(macros_page)
     ->ArgsProduct({{5000, 20000}, {0, 1, 2}})
     ->ArgNames({"entries", "search"})
