@@ -84,7 +84,11 @@ std::u32string to_upper_full(char32_t c) {
 std::u32string to_lower(std::u32string_view s) {
     std::u32string out;
     out.reserve(s.size());
-    for (char32_t c : s) append_full(out, TO_LOWER_FULL, TO_LOWER, c);
+    for (char32_t c : s) {
+        // ASCII, most of nearly any text, maps within itself: no table to search.
+        if (c < 0x80) out += c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
+        else append_full(out, TO_LOWER_FULL, TO_LOWER, c);
+    }
     return out;
 }
 std::u32string to_upper(std::u32string_view s) {
