@@ -286,22 +286,39 @@ RowHeights ROWS;
 struct Found {
     Macros table;
     std::optional<std::string> search;  // none: nothing worked out for `table` yet
-    std::vector<std::u32string> lower;  // the phrases lower-cased by index, once searched
+    std::u32string lower;               // the phrases lower-cased one after another, once searched
+    std::vector<std::size_t> lower_end; // where each phrase ends in `lower`
     std::vector<std::size_t> shown;     // indices of the entries shown
 };
 Found FOUND;
 
 const std::vector<std::size_t>& shown_entries(const Macros& table, const std::string& search) {
-    if (!FOUND.table.shares_list_with(table)) FOUND = Found{table, std::nullopt, {}, {}};
+    if (!FOUND.table.shares_list_with(table)) FOUND = Found{table, std::nullopt, {}, {}, {}};
     if (FOUND.search == search) return FOUND.shown;
     FOUND.search = search;
     FOUND.shown.clear();
     const Filter filter(search);
     const auto pairs = table.pairs();
-    if (!filter.empty() && FOUND.lower.empty())
-        for (const Pair& pair : pairs) FOUND.lower.push_back(lurvin_core::unicode::to_lower(pair.text));
-    for (std::size_t i = 0; i < pairs.size(); ++i)
-        if (filter.empty() || filter.matches(pairs[i], FOUND.lower[i])) FOUND.shown.push_back(i);
+    if (!filter.empty() && FOUND.lower_end.empty()) {
+        std::size_t length = 0;
+        for (const Pair& pair : pairs) length += pair.text.size();
+        FOUND.lower.reserve(length);
+        FOUND.lower_end.reserve(pairs.size());
+        for (const Pair& pair : pairs) {
+            FOUND.lower += lurvin_core::unicode::to_lower(pair.text);
+            FOUND.lower_end.push_back(FOUND.lower.size());
+        }
+    }
+    const std::u32string_view lower = FOUND.lower;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (filter.empty()) {
+            FOUND.shown.push_back(i);
+            continue;
+        }
+        const std::size_t start = i == 0 ? 0 : FOUND.lower_end[i - 1];
+        if (filter.matches(pairs[i], lower.substr(start, FOUND.lower_end[i] - start)))
+            FOUND.shown.push_back(i);
+    }
     return FOUND.shown;
 }
 
