@@ -57,14 +57,24 @@ void macros_page(benchmark::State& state) {
         app.settings.config.macros.insert(key_of(i), U"cụm từ đầy đủ số " +
                                                          lurvin_core::text::from_utf8(std::to_string(i)));
     // 0: no search; 1: a search text that stays; 2: one that changes in every frame, as
-    // while typing it. "số 1" matches about one entry in nine.
+    // while typing it; 3: the first frame that searches a table (a new one every frame). "số 1"
+    // matches about one entry in nine.
     const auto search = state.range(1);
     const std::string texts[] = {"số 1", "số 12"};
     if (search > 0) app.macro_search = texts[0];
     frame(app);  // the first frame measures what later ones reuse
     std::size_t n = 0;
+    lurvin_core::macros::Macros kept;  // the table replaced is freed outside the frame
     for (auto _ : state) {
         if (search == 2) app.macro_search = texts[++n % 2];
+        if (search == 3) {
+            state.PauseTiming();
+            kept = app.settings.config.macros;
+            lurvin_core::macros::Macros fresh;
+            for (const auto& pair : app.settings.config.macros.pairs()) fresh.insert(pair.key, pair.text);
+            app.settings.config.macros = fresh;
+            state.ResumeTiming();
+        }
         frame(app);
     }
     state.counters["entries"] = static_cast<double>(entries);
@@ -102,7 +112,7 @@ void refresh_unchanged(benchmark::State& state) {
 
 BENCHMARK(refresh_unchanged)->ArgName("window")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(macros_page)
-    ->ArgsProduct({{5000, 20000}, {0, 1, 2}})
+    ->ArgsProduct({{5000, 20000}, {0, 1, 2, 3}})
     ->ArgNames({"entries", "search"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
