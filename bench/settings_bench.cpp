@@ -1,12 +1,17 @@
 // Pages of the settings window with the most they can hold: the time of one frame of the page
 // as the window draws it (layout and draw lists; no GPU), 940 × 660 points as the window opens,
-// scrolled to its top. The text-expansion page with a long table, the update page with release
-// notes as long as the check keeps.
+// scrolled to its top. The text-expansion page with a long table, without and with a search
+// text; the update page with release notes as long as the check keeps. And the window's
+// once-a-second look at a settings file of 20,000 expansions that has not changed.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "lurvin_core/text.hpp"
@@ -62,15 +67,65 @@ void macros_page(benchmark::State& state) {
     for (std::size_t i = 0; i < entries; ++i)
         app.settings.config.macros.insert(key_of(i), U"cụm từ đầy đủ số " +
                                                          lurvin_core::text::from_utf8(std::to_string(i)));
+    // 0: no search; 1: a search text that stays; 2: one that changes in every frame, as
+    // while typing it; 3: the first frame that searches a table (a new one every frame). "số 1"
+    // matches about one entry in nine.
+    const auto search = state.range(1);
+    const std::string texts[] = {"số 1", "số 12"};
+    if (search > 0) app.macro_search = texts[0];
     frame(app);  // the first frame measures what later ones reuse
-    for (auto _ : state) frame(app);
+    std::size_t n = 0;
+    lurvin_core::macros::Macros kept;  // the table replaced is freed outside the frame
+    for (auto _ : state) {
+        if (search == 2) app.macro_search = texts[++n % 2];
+        if (search == 3) {
+            state.PauseTiming();
+            kept = app.settings.config.macros;
+            lurvin_core::macros::Macros fresh;
+            for (const auto& pair : app.settings.config.macros.pairs()) fresh.insert(pair.key, pair.text);
+            app.settings.config.macros = fresh;
+            state.ResumeTiming();
+        }
+        frame(app);
+    }
     state.counters["entries"] = static_cast<double>(entries);
     ImGui::DestroyContext(context);
 }
 
+// The settings file of 20,000 expansions in a fresh HOME, as the writer leaves it; the table
+// the page benchmark draws.
+struct LargeSettingsFile {
+    std::filesystem::path home = std::filesystem::temp_directory_path() / "lurvin-settings-bench";
+    LargeSettingsFile() {
+        lurvin_prefs::settings::Settings settings;
+        for (std::size_t i = 0; i < 20000; ++i)
+            settings.config.macros.insert(key_of(i), U"cụm từ đầy đủ số " +
+                                                         lurvin_core::text::from_utf8(std::to_string(i)));
+        ::setenv("HOME", home.c_str(), 1);
+        if (settings.save()) throw std::runtime_error("the settings file could not be written");
+    }
+    ~LargeSettingsFile() { std::filesystem::remove_all(home); }
+};
+
+// `Settings::reload` reads and parses the file; the window's own reload does so only when the
+// file changed.
+void refresh_unchanged(benchmark::State& state) {
+    const LargeSettingsFile file;
+    const World world = World::system();
+    const bool window = state.range(0) == 1;
+    for (auto _ : state) {
+        auto read = window ? world.reload() : lurvin_prefs::settings::Settings::reload();
+        benchmark::DoNotOptimize(read);
+    }
+}
+
 }  // namespace
 
-BENCHMARK(macros_page)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(refresh_unchanged)->ArgName("window")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(macros_page)
+    ->ArgsProduct({{5000, 20000}, {0, 1, 2, 3}})
+    ->ArgNames({"entries", "search"})
+    ->Unit(benchmark::kMillisecond);
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "lurvin_core/unicode.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 
@@ -81,10 +82,35 @@ std::u32string to_upper_full(char32_t c) {
     return out;
 }
 
+namespace {
+
+// The one-character lower-case forms of the characters before U+2000 (Latin with the
+// Vietnamese letters, Greek, Cyrillic), worked out once, so that lower-casing a text, mostly
+// made of them, needs no table search a character; 0 for those whose form is longer.
+constexpr char32_t LOWER_TABLE_END = 0x2000;
+const char32_t* lower_table() {
+    static const auto table = [] {
+        std::array<char32_t, LOWER_TABLE_END> t{};
+        for (char32_t c = 1; c < LOWER_TABLE_END; ++c)
+            t[c] = find_full(TO_LOWER_FULL, c) ? 0 : map_simple(TO_LOWER, c);
+        return t;
+    }();
+    return table.data();
+}
+
+}  // namespace
+
 std::u32string to_lower(std::u32string_view s) {
-    std::u32string out;
-    out.reserve(s.size());
-    for (char32_t c : s) append_full(out, TO_LOWER_FULL, TO_LOWER, c);
+    const char32_t* table = lower_table();
+    // Written in place up to the first character outside the table, appended after it.
+    std::u32string out(s.size(), U'\0');
+    std::size_t i = 0;
+    for (; i < s.size() && s[i] < LOWER_TABLE_END && table[s[i]] != 0; ++i) out[i] = table[s[i]];
+    out.resize(i);
+    for (; i < s.size(); ++i) {
+        if (s[i] < LOWER_TABLE_END && table[s[i]] != 0) out += table[s[i]];
+        else append_full(out, TO_LOWER_FULL, TO_LOWER, s[i]);
+    }
     return out;
 }
 std::u32string to_upper(std::u32string_view s) {

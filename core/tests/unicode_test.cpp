@@ -65,6 +65,18 @@ TEST(Unicode, FullCaseMappingsMatchTheReferenceForEveryScalarValue) {
     }
 }
 
+// Texts are lower-cased through a shortcut for the common characters; it must give what
+// lower-casing each character gives.
+TEST(Unicode, ATextLowerCasesAsItsCharactersDo) {
+    std::u32string all, expected;
+    for (char32_t c = 0; c <= LAST; ++c) {
+        if (is_surrogate(c)) continue;
+        all += c;
+        expected += u::to_lower_full(c);
+    }
+    EXPECT_TRUE(u::to_lower(all) == expected);
+}
+
 TEST(Unicode, PropertiesMatchTheReferenceForEveryCodePoint) {
     int failures = 0;
     for (char32_t c = 0; c <= LAST && failures < 10; ++c) {

@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 
 #include "lurvin_prefs/autostart.hpp"
+#include "lurvin_prefs/file_stamp.hpp"
 #include "lurvin_prefs/ime.hpp"
 #include "lurvin_prefs/process.hpp"
 #include "lurvin_settings/frame.hpp"
@@ -23,7 +25,15 @@ std::optional<Page> page_from_slug(std::string_view slug) {
 
 World World::system() {
     World w;
-    w.reload = [] { return prefs::settings::Settings::reload(); };
+    // Parsing a large file every second stalls the window, so the file is read again only when
+    // it changed; an unchanged file gives what it gave last time, as reading it would.
+    using Read = std::optional<prefs::settings::Settings>;
+    auto last = std::make_shared<prefs::file_stamp::Cached<Read>>();
+    w.reload = [last]() -> Read {
+        const auto file = prefs::settings::Settings::path();
+        if (!file) return std::nullopt;
+        return last->get(*file, prefs::settings::Settings::load);
+    };
     w.save = [](const prefs::settings::Settings& s) { return s.save(); };
     w.engine_status = [] { return prefs::engine::is_running(); };
     w.autostart_enabled = [] { return prefs::autostart::is_enabled(); };

@@ -124,6 +124,10 @@ std::optional<std::string> run(const WindowOptions& options, const std::function
     text_box::install();
     RUNNING = true;
 
+    int framebuffer_width = 0, window_width = 0, ignored = 0;
+    glfwGetFramebufferSize(window, &framebuffer_width, &ignored);
+    glfwGetWindowSize(window, &window_width, &ignored);
+    theme::set_density(window_width > 0 ? static_cast<float>(framebuffer_width) / window_width : 1.f);
     FrameFn frame = create();
     std::uint64_t frames_done = 0;
     std::optional<Image> picture;
@@ -137,7 +141,9 @@ std::optional<std::string> run(const WindowOptions& options, const std::function
             glfwWaitEventsTimeout(last.repaint_after.value_or(0.5));
         input = std::exchange(INPUT, false);
 
-        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplOpenGL3_NewFrame();  // makes the font texture in the first frame
+        // From then on the texture holds the atlas; its pixels in memory are only a copy.
+        ImGui::GetIO().Fonts->ClearTexData();
         ImGui_ImplGlfw_NewFrame();
         ImGui::NewFrame();
         const ImGuiIO& io = ImGui::GetIO();
@@ -162,9 +168,12 @@ std::optional<std::string> run(const WindowOptions& options, const std::function
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        // A window moved to a screen of another density gets glyphs for it.
+        theme::set_density(ImGui::GetIO().DisplayFramebufferScale.y);
         if (theme::update_fonts()) {
             ImGui_ImplOpenGL3_DestroyFontsTexture();
             ImGui_ImplOpenGL3_CreateFontsTexture();
+            ImGui::GetIO().Fonts->ClearTexData();
             INPUT = true;  // the new glyphs show in the next frame
         }
         if (commands.screenshot) picture = read_framebuffer(window);

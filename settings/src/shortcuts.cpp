@@ -120,9 +120,12 @@ Filter::Filter(std::string_view search)
     : lower_(lurvin_core::unicode::to_lower(trim(text::from_utf8(search)))) {}
 
 bool Filter::matches(const Pair& entry) const {
-    if (lower_.empty()) return true;
+    return lower_.empty() || matches(entry, lurvin_core::unicode::to_lower(entry.text));
+}
+
+bool Filter::matches(const Pair& entry, std::u32string_view lower_text) const {
     return entry.key.find(lower_) != std::u32string::npos ||
-           lurvin_core::unicode::to_lower(entry.text).find(lower_) != std::u32string::npos;
+           lower_text.find(lower_) != std::u32string_view::npos;
 }
 
 bool matches(const Pair& entry, std::string_view search) { return Filter(search).matches(entry); }
@@ -243,6 +246,49 @@ struct RowHeights {
 };
 RowHeights ROWS;
 
+// The entries a search shows, worked out again only when the table or the search text changes,
+// and the phrases lower-cased once per table: doing both in every frame made a search in a long
+// table stutter. Holding the table keeps its list alive, so that a new list can never be taken
+// for it at the same address.
+struct Found {
+    Macros table;
+    std::optional<std::string> search;  // none: nothing worked out for `table` yet
+    std::u32string lower;               // the phrases lower-cased one after another, once searched
+    std::vector<std::size_t> lower_end; // where each phrase ends in `lower`
+    std::vector<std::size_t> shown;     // indices of the entries shown
+};
+Found FOUND;
+
+const std::vector<std::size_t>& shown_entries(const Macros& table, const std::string& search) {
+    if (!FOUND.table.shares_list_with(table)) FOUND = Found{table, std::nullopt, {}, {}, {}};
+    if (FOUND.search == search) return FOUND.shown;
+    FOUND.search = search;
+    FOUND.shown.clear();
+    const Filter filter(search);
+    const auto pairs = table.pairs();
+    if (!filter.empty() && FOUND.lower_end.empty()) {
+        std::size_t length = 0;
+        for (const Pair& pair : pairs) length += pair.text.size();
+        FOUND.lower.reserve(length);
+        FOUND.lower_end.reserve(pairs.size());
+        for (const Pair& pair : pairs) {
+            FOUND.lower += lurvin_core::unicode::to_lower(pair.text);
+            FOUND.lower_end.push_back(FOUND.lower.size());
+        }
+    }
+    const std::u32string_view lower = FOUND.lower;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (filter.empty()) {
+            FOUND.shown.push_back(i);
+            continue;
+        }
+        const std::size_t start = i == 0 ? 0 : FOUND.lower_end[i - 1];
+        if (filter.matches(pairs[i], lower.substr(start, FOUND.lower_end[i] - start)))
+            FOUND.shown.push_back(i);
+    }
+    return FOUND.shown;
+}
+
 void list(SettingsApp& app) {
     Macros& table = app.settings.config.macros;
     if (table.empty()) {
@@ -256,14 +302,13 @@ void list(SettingsApp& app) {
         w::space(6);
     }
     std::optional<Pair> edit, drop;
-    const Filter filter(app.macro_search);
     const ImRect visible = ImGui::GetCurrentWindow()->ClipRect;
     const float width = w::available_width();
     if (ROWS.width != width) ROWS = RowHeights{{}, 0, width};  // wrapping changes with the width
-    std::size_t shown = 0, index = 0;
-    for (const Pair& entry : table.pairs()) {
-        ++index;
-        if (!filter.matches(entry)) continue;
+    std::size_t shown = 0;
+    for (const std::size_t at : shown_entries(table, app.macro_search)) {
+        const Pair& entry = table.pairs()[at];
+        const std::size_t index = at + 1;
         if (ROWS.of.size() <= shown) ROWS.of.resize(shown + 1, 0);
         float& height = ROWS.of[shown];
         const float top = ImGui::GetCursorScreenPos().y;

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <vector>
 
 #include "lurvin_core/text.hpp"
+#include "lurvin_prefs/fileio.hpp"
 
 namespace lurvin_settings::theme {
 
@@ -80,10 +80,12 @@ ImVec4 vec(Palette p, bool dark) {
     return ImVec4(c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f);
 }
 
-// Dear ImGui draws a font at the size it was rasterised, so each family is loaded at a few
-// sizes and every text is drawn from the nearest one, scaled to its exact size.
+// Dear ImGui draws a font at the size it was rasterised, so each family is loaded at the sizes
+// its texts use and every text is drawn from the nearest one, scaled to its exact size. Regular
+// text runs from 11.5 to 15 points; only bold text is larger.
 // The body size first: the first font added is ImGui's default for its own widgets.
-constexpr float PROPORTIONAL_SIZES[] = {13.5f, 12.f, 15.f, 18.f, 22.f, 26.f};
+constexpr float PROPORTIONAL_SIZES[] = {13.5f, 12.f, 15.f};
+constexpr float BOLD_SIZES[] = {13.5f, 12.f, 15.f, 18.f, 22.f, 26.f};
 constexpr float MONOSPACE_SIZES[] = {12.5f};
 
 struct Loaded {
@@ -98,33 +100,28 @@ std::vector<std::string>& font_data() {
 }
 
 std::optional<std::string> read_whole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || bytes.empty()) return std::nullopt;
+    std::error_code error;
+    auto bytes = lurvin_prefs::fileio::read_file(path, error);
+    if (!bytes || bytes->empty()) return std::nullopt;
     return bytes;
 }
 
-// Vietnamese, and the punctuation, arrows and symbols of the sidebar and the pages.
+// Vietnamese, the punctuation, and the arrows and symbols the sidebar and the pages draw. Other
+// symbols are loaded as a user's text meets them.
 const ImWchar* ui_ranges() {
     static const ImWchar ranges[] = {
         0x0020, 0x00FF, 0x0102, 0x0103, 0x0110, 0x0111, 0x0128, 0x0129, 0x0168, 0x0169,
         0x01A0, 0x01A1, 0x01AF, 0x01B0, 0x0300, 0x0323, 0x1EA0, 0x1EF9, 0x2000, 0x206F,
-        0x2100, 0x21FF, 0x2300, 0x23FF, 0x25A0, 0x27FF, 0xFFFD, 0xFFFD, 0,
+        0x2139, 0x2139, 0x2190, 0x2190, 0x2192, 0x2192, 0x21C4, 0x21C4, 0x2302, 0x2302,
+        0x2328, 0x2328, 0x232B, 0x232B, 0x2699, 0x2699, 0x26A1, 0x26A1, 0x2709, 0x2709,
+        0x270F, 0x270F, 0x2750, 0x2750, 0x27F3, 0x27F3, 0xFFFD, 0xFFFD, 0,
     };
     return ranges;
 }
-// The other scripts the user-interface fonts carry, for names and phrases users write: the
-// rest of Latin, Greek and Cyrillic.
-const ImWchar* script_ranges() {
-    static const ImWchar ranges[] = {
-        0x0100, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x1E00, 0x1EFF, 0,
-    };
-    return ranges;
-}
-
-// Characters of the user's texts that the fonts above lack, drawn from a fallback font that
-// covers Chinese, Japanese and Korean; only those met are loaded, not whole ranges.
+// Characters of the user's texts that the ranges above lack (other scripts and symbols), drawn
+// from the user-interface fonts when they have them, else from a fallback font that covers
+// Chinese, Japanese and Korean. Only those met are loaded, not whole scripts: most users write
+// none, and each script would cost every size of every family its room in the atlas.
 constexpr const char* FALLBACK_FONT = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 struct Extra {
     std::set<char32_t> met;        // every character asked for, loaded or not
@@ -132,30 +129,31 @@ struct Extra {
     bool pending = false;
 };
 Extra EXTRA;
-// What the built-in monospace font lacks and the user-interface font fills in.
-const ImWchar* fallback_ranges() {
-    static const ImWchar ranges[] = {
-        0x0100, 0x01FF, 0x0300, 0x0323, 0x1EA0, 0x1EF9, 0x2000, 0x206F, 0x2100, 0x21FF,
-        0x2300, 0x23FF, 0x25A0, 0x27FF, 0xFFFD, 0xFFFD, 0,
-    };
-    return ranges;
-}
+// Screen pixels per point: 1, or 2 on a high-density screen. Text is placed at fractions of a
+// pixel across but on whole pixels down, so glyphs are rasterised at two columns per pixel and
+// at the screen's rows; on a high-density screen that makes two of each per point.
+int DENSITY = 1;
 
+// `sharp` for the text the window draws all the time; the characters met in the user's texts
+// may be thousands (a table of Chinese phrases), and take a fraction of the room at one sample
+// a pixel.
 ImFont* add_ttf(const std::string& data, float size, const ImWchar* ranges, bool merge,
-                int oversample = 2) {
+                bool sharp = true) {
     ImFontConfig config;
     config.FontDataOwnedByAtlas = false;
     config.MergeMode = merge;
-    config.OversampleH = oversample;
-    config.OversampleV = oversample;
-    return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<char*>(data.data()),
-                                                       static_cast<int>(data.size()), size,
-                                                       &config, ranges);
-}
-
-// Rarely drawn: without oversampling they take a quarter of the atlas room.
-void add_script_glyphs(const std::string& data, float size, const ImWchar* ranges) {
-    add_ttf(data, size, ranges, true, 1);
+    config.OversampleH = sharp ? 2 : 1;
+    config.OversampleV = sharp ? DENSITY : 1;
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    ImFont* font = atlas.AddFontFromMemoryTTF(const_cast<char*>(data.data()),
+                                              static_cast<int>(data.size()), size, &config, ranges);
+    // The atlas keeps a copy of the file for every font added from data it does not own, a
+    // megabyte or so each time; every font of a file reads the one copy of font_data instead.
+    ImFontConfig& added = atlas.ConfigData.back();
+    IM_FREE(added.FontData);
+    added.FontData = const_cast<char*>(data.data());
+    added.FontDataOwnedByAtlas = false;
+    return font;
 }
 
 ImFont* add_builtin(float size) {
@@ -192,19 +190,24 @@ void install_fonts(const std::optional<FontFiles>& files) {
             fallback = &data.back();
         }
     }
-    // Each font of every family gets the other scripts and the characters met, in that order.
+    // Each font of every family gets the characters met, from its own file first.
     auto extend = [&](const std::string* own, float size) {
-        if (own) add_script_glyphs(*own, size, script_ranges());
-        if (fallback) add_script_glyphs(*fallback, size, EXTRA.ranges.data());
+        if (EXTRA.ranges.size() == 1) return;
+        if (own) add_ttf(*own, size, EXTRA.ranges.data(), true, false);
+        if (fallback) add_ttf(*fallback, size, EXTRA.ranges.data(), true, false);
     };
-    ImGui::GetIO().Fonts->Clear();
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    atlas.Clear();
+    // The texture is as high as the glyphs need, not rounded up to a power of two: that would
+    // leave up to half of it empty, in every copy of it.
+    atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     LOADED = {};
     for (float size : PROPORTIONAL_SIZES) {
         LOADED.proportional.push_back(regular ? add_ttf(*regular, size, ui_ranges(), false)
                                               : add_builtin(size));
         extend(regular, size);
     }
-    for (float size : PROPORTIONAL_SIZES) {
+    for (float size : BOLD_SIZES) {
         if (bold) {
             LOADED.bold.push_back(add_ttf(*bold, size, ui_ranges(), false));
             add_ttf(*regular, size, ui_ranges(), true);
@@ -216,10 +219,10 @@ void install_fonts(const std::optional<FontFiles>& files) {
     }
     for (float size : MONOSPACE_SIZES) {
         LOADED.monospace.push_back(add_builtin(size));
-        if (regular) add_ttf(*regular, size, fallback_ranges(), true);
+        if (regular) add_ttf(*regular, size, ui_ranges(), true);
         extend(regular, size);
     }
-    ImGui::GetIO().Fonts->Build();
+    atlas.Build();
 }
 
 std::optional<std::string> windir() {
@@ -294,6 +297,13 @@ void want_glyphs(std::string_view text) {
         EXTRA.met.insert(c);
         EXTRA.pending = true;
     }
+}
+
+void set_density(float pixels_per_point) {
+    const int density = pixels_per_point > 1.f ? 2 : 1;
+    if (density == DENSITY) return;
+    DENSITY = density;
+    if (!LOADED.proportional.empty()) EXTRA.pending = true;
 }
 
 bool update_fonts() {

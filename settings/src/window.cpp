@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include <optional>
+#include <utility>
 
 #include "lurvin_core/text.hpp"
 
@@ -161,7 +162,7 @@ void central(SettingsApp& app) {
 }
 
 // The user's own texts: names and phrases of the settings, when they change, and what the
-// fields hold, every frame.
+// fields hold, every frame; so that the atlas holds every character they draw.
 void user_glyphs(const SettingsApp& app) {
     static const void* seen_table = nullptr;
     static decltype(lurvin_prefs::settings::Settings::rules) seen_rules;
@@ -174,6 +175,16 @@ void user_glyphs(const SettingsApp& app) {
             theme::want_glyphs(lurvin_core::text::to_utf8(pair.text));
         }
         for (const auto& rule : app.settings.rules) theme::want_glyphs(rule.name);
+    }
+    // Texts from outside the program that the pages show: the settings folder (in the home
+    // folder's name) and release notes.
+    static bool seen_path = false;
+    if (!std::exchange(seen_path, true))
+        if (const auto file = lurvin_prefs::settings::Settings::path()) theme::want_glyphs(file->string());
+    static std::string seen_notes;
+    if (app.update_state.release.body != seen_notes) {
+        seen_notes = app.update_state.release.body;
+        theme::want_glyphs(seen_notes);
     }
     for (const std::string* field :
          {&app.macro_key, &app.macro_phrase, &app.macro_search, &app.macro_paste, &app.convert_input,

@@ -531,3 +531,22 @@ TEST_F(PageGui, ALongTableDrawsOnlyTheRowsInSight) {
     const float right = 940 - 8 - 18 - 20;
     EXPECT_TRUE(find(button_id("Xoá", 3000), right, 0, 2000)) << "the last entry cannot be reached";
 }
+
+// The rows a search shows follow both the search text and the table, also a new table of the
+// same size in which another entry matches.
+TEST_F(PageGui, ASearchShowsTheMatchesOfTheTableAsItIsNow) {
+    body = sc::page;
+    const float right = 940 - 8 - 18 - 20;
+    auto shown = [&](int index) { return find(button_id("Xoá", index), right, 0, 900).has_value(); };
+    auto rows = [&] { return std::vector<bool>{shown(1), shown(2), shown(3)}; };
+
+    app.settings.config.macros = table_of({{U"hn", U"Hà Nội"}, {U"sg", U"Sài Gòn"}, {U"vn", U"Việt Nam"}});
+    app.macro_search = "NAM";
+    EXPECT_EQ(rows(), std::vector<bool>({false, false, true}));
+    app.settings.config.macros = table_of({{U"hn", U"Hà Nam"}, {U"sg", U"Sài Gòn"}, {U"vn", U"Việt"}});
+    EXPECT_EQ(rows(), std::vector<bool>({true, false, false})) << "the rows of the old table";
+    app.macro_search = "g";
+    EXPECT_EQ(rows(), std::vector<bool>({false, true, false})) << "the rows of the old search";
+    app.macro_search.clear();
+    EXPECT_EQ(rows(), std::vector<bool>({true, true, true}));
+}

@@ -63,8 +63,8 @@ TEST(Theme, FontCandidates) {
     EXPECT_EQ(choose_fonts(std::nullopt, only({arial_bold})), std::nullopt);
 }
 
-// Users write names and phrases in other scripts: those the user-interface font carries are
-// loaded whole, others come from the fallback font for the characters met only.
+// Users write names and phrases in other scripts: the characters met are loaded, from the
+// user-interface font when it carries them, else from the fallback font.
 TEST(Fonts, TheUsersOwnScriptsAreDrawn) {
     if (!readable("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")) GTEST_SKIP() << "no DejaVu";
     HeadlessGui gui;
@@ -73,8 +73,12 @@ TEST(Fonts, TheUsersOwnScriptsAreDrawn) {
                font(Family::Bold, 22)->FindGlyphNoFallback(static_cast<ImWchar>(c)) &&
                font(Family::Monospace, 12.5f)->FindGlyphNoFallback(static_cast<ImWchar>(c));
     };
-    EXPECT_TRUE(has(U'Ж') && has(U'Ω') && has(U'Ŧ')) << "Cyrillic, Greek or Latin missing";
+    EXPECT_TRUE(has(U'ệ') && has(U'Đ') && has(U'→')) << "the window's own characters missing";
     EXPECT_FALSE(update_fonts()) << "nothing asked for yet";
+    want_glyphs("Жизнь Ωmega Ŧ ★");
+    EXPECT_TRUE(update_fonts());
+    EXPECT_TRUE(has(U'Ж') && has(U'Ω') && has(U'Ŧ') && has(U'★')) << "Cyrillic, Greek, Latin or a symbol missing";
+    EXPECT_FALSE(has(U'Я')) << "whole scripts were loaded instead of the characters met";
     if (!readable("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"))
         GTEST_SKIP() << "no fallback font";
     EXPECT_FALSE(has(U'東'));

@@ -56,7 +56,10 @@ bool matches(const lurvin_core::macros::Pair& entry, std::string_view search);
 class Filter {
 public:
     explicit Filter(std::string_view search);
+    bool empty() const { return lower_.empty(); }
     bool matches(const lurvin_core::macros::Pair& entry) const;
+    // The same with the entry's phrase already lower-cased; a search text is set.
+    bool matches(const lurvin_core::macros::Pair& entry, std::u32string_view lower_text) const;
 
 private:
     std::u32string lower_;

@@ -79,8 +79,10 @@ bool readable(const std::string& path);
 void install();
 // Notes the characters of a user's text that the loaded fonts lack, for the fallback font.
 void want_glyphs(std::string_view text);
-// Between frames: rebuilds the font atlas when want_glyphs met new characters. True when it
-// did; the renderer's font texture must then be made again.
+// The screen's pixels per point, from the window: glyphs are rasterised for it.
+void set_density(float pixels_per_point);
+// Between frames: rebuilds the font atlas when want_glyphs met new characters or the density
+// changed. True when it did; the renderer's font texture must then be made again.
 bool update_fonts();
 // The frame's variant: sets DARK and switches the toolkit's widget colours when it changed.
 void use_variant(bool dark);
