@@ -6,6 +6,7 @@
 
 #include "lurvin_core/text.hpp"
 #include "lurvin_settings/text_box.hpp"
+#include "lurvin_settings/theme.hpp"
 #include "lurvin_settings/widgets.hpp"
 
 namespace lurvin_settings::convert {
@@ -115,6 +116,7 @@ void page(SettingsApp& app) {
 
     // After the field has taken this frame's typing; nothing is cached, the texts are short.
     const std::string result = run(app.convert_input, app.convert_from, app.convert_to);
+    theme::want_glyphs(result);  // legacy bytes read as Latin characters the atlas may lack
 
     w::section("Kết quả");
     w::card([&] { result_card(app, result); });

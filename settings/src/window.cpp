@@ -9,6 +9,7 @@
 
 #include "lurvin_settings/capture.hpp"
 #include "lurvin_settings/frame.hpp"
+#include "lurvin_settings/legal.hpp"
 #include "lurvin_settings/lib.hpp"
 #include "lurvin_settings/pages.hpp"
 #include "lurvin_settings/widgets.hpp"
@@ -186,6 +187,18 @@ void user_glyphs(const SettingsApp& app) {
         seen_notes = app.update_state.release.body;
         theme::want_glyphs(seen_notes);
     }
+    // The licence texts, once, when their page is first shown rather than at every start.
+    static bool seen_legal = false;
+    if (app.page == Page::Legal && !std::exchange(seen_legal, true))
+        for (const auto& document : legal::LEGAL_DOCUMENTS) theme::want_glyphs(document.text);
+    // Messages that carry a system's or a server's words.
+    for (const std::optional<std::string>* message : {&app.notice, &app.capture_message})
+        if (*message) theme::want_glyphs(**message);
+    for (const StatusLine* status : {&app.macro_status, &app.macro_io_status})
+        if (*status) theme::want_glyphs((*status)->second);
+    theme::want_glyphs(app.update_state.message);
+    theme::want_glyphs(app.feedback_form.state.message);
+    theme::want_glyphs(app.feedback_form.app);
     for (const std::string* field :
          {&app.macro_key, &app.macro_phrase, &app.macro_search, &app.macro_paste, &app.convert_input,
           &app.playground_input, &app.app_input, &app.feedback_form.title, &app.feedback_form.body,

@@ -12,6 +12,7 @@
 #include "imgui_fixture.hpp"
 #include <imgui_internal.h>
 #include "lurvin_core/macros.hpp"
+#include "lurvin_settings/theme.hpp"
 
 using namespace lurvin_settings;
 using lurvin_core::config::Config;
@@ -181,6 +182,21 @@ TEST_F(Window, AtTheMinimumSizeTheFooterStaysOffTheNavigation) {
     // Three lines at least 28 high each, below the last row, within the scrolled content.
     EXPECT_GE(sidebar->ContentSize.y + 18, rows.back() + 31.f / 2 + 3 * 28)
         << "the footer lies over the navigation";
+}
+
+TEST_F(Window, OutsideWordsTheWindowShowsAreDrawnNotQuestionMarks) {
+    if (!std::filesystem::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+        GTEST_SKIP() << "no DejaVu";
+    const auto has = [](char32_t c) {
+        return theme::font(theme::Family::Proportional, 14)->FindGlyphNoFallback(static_cast<ImWchar>(c));
+    };
+    ASSERT_FALSE(has(U'Н') || has(U'Ω'));
+    app.notice = "Không lưu được cài đặt: Нет места";    // a system's words
+    app.update_state = updater::UpdateState::failed("Ωmega");  // a server's
+    frame();
+    EXPECT_TRUE(theme::update_fonts());
+    EXPECT_TRUE(has(U'Н')) << "a notice";
+    EXPECT_TRUE(has(U'Ω')) << "a failed check";
 }
 
 TEST_F(Window, ReleaseAnswersAreTakenWhateverPageIsShown) {
