@@ -620,7 +620,7 @@ Output Engine::backspace() {
     const composer::Applied applied = current.apply(k, config);
     const composer::Change change = applied.change;
     if (!was_literal && current.literal && !undo) undo = before;
-    if (facts_.known && !full_way_only) {
+    if (facts_in_use()) {
         if (change == composer::Change::Appended && add_letter_plainly(k, before, undo)) {
             if (shown.back() == c) return Output::pass_through();
             return Output::replace(0, std::u32string(1, shown.back()));
@@ -925,6 +925,30 @@ void Engine::relearn_typed(bool shows_tone_or_mark) {
     const bool coded = facts_.coded;
     learn_shown(shown);
     facts_.coded = coded;
+}
+
+std::optional<std::string_view> Engine::stale_fact() const {
+    const ShownFacts& f = facts_;
+    if (!f.known) return std::nullopt;
+    const std::u32string_view all = keys;
+    if (f.keys_size != keys.size()) return "the number of keys";
+    if (spell_failed) return "known while the raw keys show in place of the composition";
+    Text text;
+    render(checked_letters(current), current.tone, config.tone_style, text);
+    if (view(text) != shown) return "the word shown is what its composition renders to";
+    if (f.shown_is_typed != is_concat(shown, seed_text, all)) return "the word shown is typed";
+    if (f.shown_is_typed_but_last !=
+        (!all.empty() && is_concat(shown, seed_text, all.substr(0, all.size() - 1)))) {
+        return "the word shown is typed but the last key";
+    }
+    if (f.coded) {
+        const letter::Letters& l = current.letters;
+        if (syllable::may_normalize(l)) return "a coded word has no horned u";
+        if (f.syllable != syllable::parse(l)) return "the parse of the letters";
+        const std::optional<spell::LetterCodes> codes = spell::letter_codes(l);
+        if (!codes || *codes != f.codes) return "the codes of the letters";
+    }
+    return std::nullopt;
 }
 
 void apply(std::u32string& screen, Key key, const Output& out) {

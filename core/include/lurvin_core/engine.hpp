@@ -194,8 +194,9 @@ struct Engine {
     bool spell_failed = false;           // the raw keys are shown instead of the composition
     bool verbatim_next = false;          // a Control tap with no word: the next word is literal
     std::uint8_t sentence = 0;           // 0 mid-sentence, 1 after . ! ?, 2 after that and spaces
-    // For tests: every key takes the full way, so that the shortcut of a key that only adds its
-    // letter can be compared with it.
+    // For tests: no shortcut is taken, neither by a key nor by the English restoration, and no
+    // fact kept of the word shown is read, so that every shortcut can be compared with the way
+    // it stands for.
     bool full_way_only = false;
 
     explicit Engine(config::Config config = {});
@@ -232,6 +233,9 @@ struct Engine {
     // This engine without its history: what a history entry or a before_restore needs. The
     // engines it holds are history-free too, so a copy never grows with the line.
     Engine word_copy() const;
+
+    // For tests: which fact the shortcuts keep of the word shown disagrees with the word, if any.
+    std::optional<std::string_view> stale_fact() const;
 
 private:
     // What a key needs to know of the word on screen so that a key that only adds its letter,
@@ -336,6 +340,9 @@ private:
     // After a key that went the full way and left the composition shown: `text` is about to be
     // shown.
     void learn_shown(std::u32string_view text);
+
+    // Whether the facts of the word shown may be read instead of the word.
+    bool facts_in_use() const { return facts_.known && !full_way_only; }
 
     ShownFacts facts_;
 };
