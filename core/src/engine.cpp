@@ -180,11 +180,9 @@ Judgement judge(const composer::Composer& c, std::u32string_view seed_text,
     return j;
 }
 
-// Replays the whole word from its seed without touching an engine; `text` receives the word to
-// show.
-Replay replay(const composer::Composer& seed, std::u32string_view seed_text,
-              std::u32string_view keys, const config::Config& config, Text& text) {
-    Replay r;
+// The composition of the seed and `keys` into `r`, and the key that first made it literal.
+void compose(const composer::Composer& seed, std::u32string_view keys,
+             const config::Config& config, Replay& r) {
     // Room for every key at once (a shortcut key adds two letters), so a long word is not
     // moved again while its keys are applied.
     r.c.letters.reserve(seed.letters.size() + 2 * keys.size());
@@ -194,6 +192,14 @@ Replay replay(const composer::Composer& seed, std::u32string_view seed_text,
         r.c.apply(keys[i], config);
         if (!was_literal && r.c.literal && !r.undo_at) r.undo_at = i;
     }
+}
+
+// Replays the whole word from its seed without touching an engine; `text` receives the word to
+// show.
+Replay replay(const composer::Composer& seed, std::u32string_view seed_text,
+              std::u32string_view keys, const config::Config& config, Text& text) {
+    Replay r;
+    compose(seed, keys, config, r);
     r.judgement = judge(r.c, seed_text, keys, config, text);
     return r;
 }
@@ -559,12 +565,17 @@ LURVIN_INLINE(noinline) Output Engine::full_way(char32_t c, char32_t k, std::siz
     // The key that makes the word impossible keeps the engine as it was before it, once; its
     // composition is built again without the key.
     if (judgement.guard == Guard::GiveUp && !was_literal && !snapshot) {
-        Engine backup = word_copy();  // no snapshot yet, and no before_restore once edited
-        backup.keys.pop_back();
-        Text scratch;
-        backup.current = replay(seed, seed_text, backup.keys, config, scratch).c;
+        // Made in its box: no snapshot yet, and no before_restore once edited.
+        Box<Engine> backup = Box<Engine>::make(config);
+        copy_word_to(*backup);
+        backup->keys.pop_back();
+        Replay r;
+        compose(seed, backup->keys, config, r);
+        backup->current = std::move(r.c);
         const std::size_t count = text.empty() ? 0 : text.size() - 1;
-        snapshot = Snapshot{count, Box<Engine>(std::move(backup))};
+        snapshot.emplace();
+        snapshot->count = count;
+        snapshot->engine = std::move(backup);
     }
     settle(judgement, undo, view(text));
     facts_.known = false;

@@ -74,18 +74,22 @@ LURVIN_INLINE(flatten) Output Engine::char_key(char32_t c) {
                                       ? Shortcuts::change_tone(*this, step, from)
                                       : Shortcuts::mark(*this, step, from);
             if (answered) {
-                // The word shown is as long as before; built in its place, so that char_key's
-                // answer is never moved.
                 undo_at = undo;
-                Output out;
-                out.kind = Output::Kind::Replace;
-                out.backspaces = shown.size() - from;
-                set_insert(out, std::u32string_view(shown).substr(from));
-                return out;
+                return Shortcuts::answer_in_place(*this, from);
             }
         }
     }
     return full_way(c, k, before, was_literal, undo);
+}
+
+// Returned whole, so that the answer is built in the place of char_key's: an answer made in a
+// variable of char_key, which returns other answers too, would be moved there.
+Output Shortcuts::answer_in_place(const Engine& e, std::size_t from) {
+    Output out;
+    out.kind = Output::Kind::Replace;
+    out.backspaces = e.shown.size() - from;  // the word shown is as long as before
+    set_insert(out, std::u32string_view(e.shown).substr(from));
+    return out;
 }
 
 void Shortcuts::learn_shown(Engine& e, std::u32string_view text) {

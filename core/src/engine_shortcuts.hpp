@@ -76,6 +76,8 @@ struct Shortcuts {
     static bool add_letter(Engine& e, const KeyStep& key, std::size_t& from);
     static bool change_tone(Engine& e, const KeyStep& key, std::size_t& from);
     static bool mark(Engine& e, const KeyStep& key, std::size_t& from);
+    // The answer of a stage that rewrote the word shown in place from `from` on.
+    static Output answer_in_place(const Engine& e, std::size_t from);
 
     // After a key that went the full way and left the composition shown: `text` is about to be
     // shown.

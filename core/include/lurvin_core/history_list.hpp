@@ -18,6 +18,13 @@ class Box {
 public:
     Box() = default;
     explicit Box(T value) : p_(std::make_unique<T>(std::move(value))) {}
+    // A value made in its place on the heap, from the arguments of its constructor.
+    template <class... Args>
+    static Box make(Args&&... args) {
+        Box b;
+        b.p_ = std::make_unique<T>(std::forward<Args>(args)...);
+        return b;
+    }
     Box(const Box& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
     Box(Box&&) noexcept = default;
     Box& operator=(const Box& o) {
