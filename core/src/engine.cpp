@@ -535,9 +535,18 @@ Output Engine::backspace() {
 // The rest of char_key where no shortcut applies: the key is judged with the whole word, out of
 // line so that the shortcuts do not pay for its room.
 LURVIN_INLINE(noinline) Output Engine::full_way(char32_t c, char32_t k, std::size_t before,
-                                          bool was_literal, const std::optional<std::size_t>& undo) {
+                                          bool was_literal, const std::optional<std::size_t>& undo,
+                                          bool impossible) {
     Text text;
-    const Judgement judgement = judge(current, seed_text, keys, config, text);
+    Judgement judgement;
+    if (impossible) {
+        // What judge gives a word that cannot be Vietnamese: its raw keys, given up.
+        judgement.guard = Guard::GiveUp;
+        text.assign(seed_text.begin(), seed_text.end());
+        text.append(keys);
+    } else {
+        judgement = judge(current, seed_text, keys, config, text);
+    }
 
     // A key typed twice in a row gives back the plain letters and one copy of the key when
     // its first press transformed a plain word ("dtdd" -> "dtd", "ff" -> "f" with shortcuts),

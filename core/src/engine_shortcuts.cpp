@@ -55,20 +55,23 @@ LURVIN_INLINE(flatten) Output Engine::char_key(char32_t c) {
     const std::size_t before = keys.size();
     keys.push_back(k);
     const bool was_literal = current.literal;
-    const KeyStep step{k, before, current.tone};
+    const std::uint8_t was_tone = current.tone;
     std::optional<std::size_t> undo = before == 0 ? std::nullopt : undo_at;
     const composer::Applied applied = current.apply(k, config);
     if (!was_literal && current.literal && !undo) undo = before;
     if (facts_in_use()) {
         const composer::Change change = applied.change;
+        const KeyStep step{k, before, was_tone};
         std::size_t from = applied.marked;
         if (change == composer::Change::Appended) {
-            if (Shortcuts::add_letter(*this, step, from)) {
+            bool impossible = false;
+            if (Shortcuts::add_letter(*this, step, from, impossible)) {
                 undo_at = undo;
                 // Usually the application types the key by itself.
                 if (shown.back() == c) return Output::pass_through();
                 return Output::replace(0, std::u32string(1, shown.back()));
             }
+            if (impossible) return full_way(c, k, before, was_literal, undo, true);
         } else if (change == composer::Change::Tone || change == composer::Change::Marks) {
             const bool answered = change == composer::Change::Tone
                                       ? Shortcuts::change_tone(*this, step, from)
@@ -79,7 +82,7 @@ LURVIN_INLINE(flatten) Output Engine::char_key(char32_t c) {
             }
         }
     }
-    return full_way(c, k, before, was_literal, undo);
+    return full_way(c, k, before, was_literal, undo, false);
 }
 
 // Returned whole, so that the answer is built in the place of char_key's: an answer made in a
@@ -105,7 +108,8 @@ void Shortcuts::learn_shown(Engine& e, std::u32string_view text) {
     f.coded = false;
 }
 
-bool Shortcuts::add_letter(Engine& e, const KeyStep& key, std::size_t& from) {
+bool Shortcuts::add_letter(Engine& e, const KeyStep& key, std::size_t& from,
+                           bool& impossible) {
     Engine::ShownFacts& f = e.facts_;
     const composer::Composer& current = e.current;
     const letter::Letters& l = current.letters;
@@ -141,6 +145,8 @@ bool Shortcuts::add_letter(Engine& e, const KeyStep& key, std::size_t& from) {
         const int grade = spell::check(l, s, codes, 0);
         if (!composition_may_show(grade, l, 0) &&
             (grade == spell::Impossible || !f.shown_is_typed || r != key.k)) {
+            // The letters are judged as they stand (they have no horned u), as judge would.
+            impossible = grade == spell::Impossible;
             return false;
         }
     }

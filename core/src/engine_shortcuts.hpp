@@ -70,10 +70,13 @@ struct KeyStep {
 // the word before the key. A stage is given `from` as the first letter the key marked, and:
 //  - answers (true): `shown` and the facts are now those of the word with the key, which
 //    differs from the word shown before from character `from` on;
-//  - or hands on (false): it changed nothing, and the key goes on to the full way.
+//  - or hands on (false): it changed nothing, and the key goes on to the full way. A stage
+//    that found on the way that the word with the key cannot be Vietnamese says so in
+//    `impossible`, so that the full way does not judge the word again.
 // A stage may assume the facts are known; it checks that they were learnt at `before` keys.
 struct Shortcuts {
-    static bool add_letter(Engine& e, const KeyStep& key, std::size_t& from);
+    static bool add_letter(Engine& e, const KeyStep& key, std::size_t& from,
+                           bool& impossible);
     static bool change_tone(Engine& e, const KeyStep& key, std::size_t& from);
     static bool mark(Engine& e, const KeyStep& key, std::size_t& from);
     // The answer of a stage that rewrote the word shown in place from `from` on.

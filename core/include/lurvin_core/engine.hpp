@@ -169,9 +169,10 @@ private:
     Output process_other_key(Key key);  // process_unicode of a key that is no ASCII letter
     Output char_key(char32_t c);
     // char_key where no shortcut answers: the key `c`, typed as `k` after `before` keys, is
-    // already applied to `current`.
+    // already applied to `current`; `impossible`: a shortcut found that the word with the key
+    // cannot be Vietnamese.
     Output full_way(char32_t c, char32_t k, std::size_t before, bool was_literal,
-                    const std::optional<std::size_t>& undo);
+                    const std::optional<std::size_t>& undo, bool impossible);
     Output backspace();
     Output escape();
     Output verbatim();
