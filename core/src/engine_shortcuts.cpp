@@ -59,20 +59,20 @@ LURVIN_INLINE(flatten) Output Engine::char_key(char32_t c) {
     std::optional<std::size_t> undo = before == 0 ? std::nullopt : undo_at;
     const composer::Applied applied = current.apply(k, config);
     if (!was_literal && current.literal && !undo) undo = before;
+    bool impossible = false;
     if (facts_in_use()) {
         const composer::Change change = applied.change;
         const KeyStep step{k, before, was_tone};
-        std::size_t from = applied.marked;
         if (change == composer::Change::Appended) {
-            bool impossible = false;
+            std::size_t from = 0;
             if (Shortcuts::add_letter(*this, step, from, impossible)) {
                 undo_at = undo;
                 // Usually the application types the key by itself.
                 if (shown.back() == c) return Output::pass_through();
                 return Output::replace(0, std::u32string(1, shown.back()));
             }
-            if (impossible) return full_way(c, k, before, was_literal, undo, true);
         } else if (change == composer::Change::Tone || change == composer::Change::Marks) {
+            std::size_t from = applied.marked;
             const bool answered = change == composer::Change::Tone
                                       ? Shortcuts::change_tone(*this, step, from)
                                       : Shortcuts::mark(*this, step, from);
@@ -82,7 +82,7 @@ LURVIN_INLINE(flatten) Output Engine::char_key(char32_t c) {
             }
         }
     }
-    return full_way(c, k, before, was_literal, undo, false);
+    return full_way(c, k, before, was_literal, undo, impossible);
 }
 
 // Returned whole, so that the answer is built in the place of char_key's: an answer made in a
@@ -110,7 +110,7 @@ void Shortcuts::learn_shown(Engine& e, std::u32string_view text) {
 
 bool Shortcuts::add_letter(Engine& e, const KeyStep& key, std::size_t& from,
                            bool& impossible) {
-    Engine::ShownFacts& f = e.facts_;
+    const Engine::ShownFacts& f = e.facts_;
     const composer::Composer& current = e.current;
     const letter::Letters& l = current.letters;
     const std::size_t n = l.size();  // with the new letter
@@ -162,12 +162,13 @@ bool Shortcuts::add_letter(Engine& e, const KeyStep& key, std::size_t& from,
     }
     from = e.shown.size();
     e.shown.push_back(r);
-    f.shown_is_typed = f.shown_is_typed && r == key.k;
-    f.shown_is_typed_but_last = text_is_typed_before;
-    f.keys_size = e.keys.size();
-    f.coded = judged;
-    f.syllable = s;
-    f.codes = codes;
+    Engine::ShownFacts& learnt = e.facts_;
+    learnt.shown_is_typed = f.shown_is_typed && r == key.k;
+    learnt.shown_is_typed_but_last = text_is_typed_before;
+    learnt.keys_size = e.keys.size();
+    learnt.coded = judged;
+    learnt.syllable = s;
+    learnt.codes = codes;
     return true;
 }
 
