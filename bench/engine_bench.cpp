@@ -9,6 +9,7 @@
 #include "lurvin_core/config.hpp"
 #include "lurvin_core/dict.hpp"
 #include "lurvin_core/engine.hpp"
+#include "lurvin_core/inlining.hpp"
 #include "lurvin_core/text.hpp"
 #include "typing_keys.hpp"
 
@@ -341,7 +342,7 @@ void BM_Engine(benchmark::State& state, const Corpus* corpus) {
 
 // Types the corpus once. Kept out of line, so that the instruction count can be limited to it
 // (see bench/engine_instructions).
-[[gnu::noinline]] void type_corpus_once(Engine& engine, const std::vector<Key>& keys) {
+LURVIN_INLINE(noinline) void type_corpus_once(Engine& engine, const std::vector<Key>& keys) {
     for (Key k : keys) {
         auto out = engine.process(k);
         benchmark::DoNotOptimize(out);
