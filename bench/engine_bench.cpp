@@ -9,6 +9,7 @@
 #include "lurvin_core/config.hpp"
 #include "lurvin_core/dict.hpp"
 #include "lurvin_core/engine.hpp"
+#include "lurvin_core/inlining.hpp"
 #include "lurvin_core/text.hpp"
 #include "typing_keys.hpp"
 
@@ -17,6 +18,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -174,6 +178,57 @@ std::vector<Key> held_keys(int count) {
     return keys;
 }
 
+// The printable ASCII keys of engine_random_ascii.txt (beside this source), typed as one line:
+// what the engine costs on keys that are mostly no Vietnamese at all.
+std::vector<Key> random_ascii() {
+    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "engine_random_ascii.txt",
+                     std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<Key> keys;
+    for (char c : text) {
+        if (c >= 32 && c <= 126) keys.push_back(Key::character(static_cast<unsigned char>(c)));
+    }
+    keys.push_back(Key::boundary());
+    return keys;
+}
+
+// Every syllable of the dictionary of at most two letters, a vowel among them, typed with each
+// Telex tone key once and twice (the second press gives the key back), a mark key right after
+// its letter ("aacs", "aacss", "ddaf"), each word in an engine reset before it (an Abort, which
+// the key count leaves out).
+std::vector<Key> short_words_with_undo() {
+    std::vector<Key> keys;
+    std::vector<std::string> seen;
+    for (std::string_view row : lurvin_core::dict::SYLLABLES) {
+        const auto s = lurvin_test::parse_dict_key(lurvin_core::text::from_utf8(row));
+        if (!s || s->letters.size() > 2 ||
+            std::none_of(s->letters.begin(), s->letters.end(),
+                         [](const lurvin_test::PlainLetter& l) {
+                             return std::string_view("aeiouy").find(l.base) !=
+                                    std::string_view::npos;
+                         })) {
+            continue;
+        }
+        std::string word;
+        for (const lurvin_test::PlainLetter& l : s->letters) {
+            word += l.base;
+            if (l.mark == 1 || l.mark == 4) word += l.base;  // aa ee oo, dd
+            if (l.mark == 2 || l.mark == 3) word += 'w';
+        }
+        if (std::find(seen.begin(), seen.end(), word) != seen.end()) continue;
+        seen.push_back(word);
+        for (char tone : std::string_view("sfrxj")) {
+            for (int presses = 1; presses <= 2; ++presses) {
+                keys.push_back(Key::abort());
+                append(keys, word);
+                keys.insert(keys.end(), presses, Key::character(static_cast<unsigned char>(tone)));
+            }
+        }
+    }
+    keys.push_back(Key::boundary());
+    return keys;
+}
+
 const std::vector<Corpus>& corpora() {
     static const std::vector<Corpus> all = [] {
         std::vector<Corpus> out;
@@ -200,6 +255,12 @@ const std::vector<Corpus>& corpora() {
         out.push_back({"worst_16000_key_word", telex_config, long_word(16000)});
         out.push_back({"worst_held_keys", telex_config, held_keys(1000)});
         out.push_back({"worst_held_16000", telex_config, held_keys(16000)});
+        // The job of the peers again, on input that is not prose.
+        out.push_back({"random_ascii", no_restore, random_ascii()});
+        out.push_back({"short_words_with_undo", no_restore, short_words_with_undo()});
+        Config vni_no_restore = no_restore;
+        vni_no_restore.method = Method::Vni;
+        out.push_back({"vni_prose_no_restore", vni_no_restore, vni});
         return out;
     }();
     return all;
@@ -281,7 +342,7 @@ void BM_Engine(benchmark::State& state, const Corpus* corpus) {
 
 // Types the corpus once. Kept out of line, so that the instruction count can be limited to it
 // (see bench/engine_instructions).
-[[gnu::noinline]] void type_corpus_once(Engine& engine, const std::vector<Key>& keys) {
+LURVIN_INLINE(noinline) void type_corpus_once(Engine& engine, const std::vector<Key>& keys) {
     for (Key k : keys) {
         auto out = engine.process(k);
         benchmark::DoNotOptimize(out);
@@ -299,7 +360,9 @@ int type_once(std::string_view name) {
             benchmark::DoNotOptimize(out);
         }
         type_corpus_once(engine, c.keys);
-        std::printf("%zu\n", c.keys.size());
+        // An Abort stands for the reset of an engine between words, which is no key typed.
+        const auto resets = std::count(c.keys.begin(), c.keys.end(), Key::abort());
+        std::printf("%zu\n", c.keys.size() - static_cast<std::size_t>(resets));
         return 0;
     }
     std::fprintf(stderr, "no corpus %.*s\n", static_cast<int>(name.size()), name.data());

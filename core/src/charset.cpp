@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "lurvin_core/inline_vector.hpp"
+#include "lurvin_core/inlining.hpp"
 #include "lurvin_core/letter.hpp"
 #include "lurvin_core/unicode.hpp"
 
@@ -103,7 +104,7 @@ constexpr bool rows_fit() {
 static_assert(rows_fit(), "every row within the range, listed once");
 
 // Inline: a word's changed end is converted on most keys.
-[[gnu::always_inline]] inline std::u32string_view lookup(char32_t c, Charset cs) {
+LURVIN_INLINE(always_inline) inline std::u32string_view lookup(char32_t c, Charset cs) {
     if (c < kFirstTabled || c >= kPastTabled) return {};
     const std::uint8_t row = kRowOf[c - kFirstTabled];
     return row == 0 ? std::u32string_view() : cell(kRows[row - 1], cs);
@@ -164,7 +165,7 @@ const PackedCodes& codes_of(Charset cs) {
 
 // The packed code of a character below the table's letters, which is its own byte, or of a
 // letter of the table; 0 for any other character.
-[[gnu::always_inline]] inline std::uint16_t packed_code(char32_t c, const PackedCodes& codes) {
+LURVIN_INLINE(always_inline) inline std::uint16_t packed_code(char32_t c, const PackedCodes& codes) {
     if (c < kFirstTabled) return static_cast<std::uint16_t>(c);
     return c < kPastTabled ? codes[kRowOf[c - kFirstTabled]] : 0;
 }
@@ -181,7 +182,7 @@ constexpr LegacyCode unpack(std::uint16_t code) {
 
 // A character that packed_code does not code: the code of its lower case where that is a
 // letter of the table, else the character itself. No Vietnamese letter comes here.
-[[gnu::noinline]] LegacyCode other_code(char32_t c, Charset cs) {
+LURVIN_INLINE(noinline) LegacyCode other_code(char32_t c, Charset cs) {
     const std::u32string_view code = lookup(unicode::to_lower(c), cs);
     if (code.empty()) return {c, 0};
     return {code[0], code.size() > 1 ? code[1] : 0};
@@ -203,7 +204,7 @@ void encode_packed(std::u32string_view text, Charset cs, Out& out) {
 }
 
 // The length of the common beginning of two texts.
-[[gnu::always_inline]] inline std::size_t same_start(std::u32string_view a, std::u32string_view b) {
+LURVIN_INLINE(always_inline) inline std::size_t same_start(std::u32string_view a, std::u32string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     std::size_t i = 0;
     while (i < n && a[i] == b[i]) ++i;
@@ -211,7 +212,7 @@ void encode_packed(std::u32string_view text, Charset cs, Out& out) {
 }
 
 // restate_edit for any characters, in either charset.
-[[gnu::noinline]] std::size_t restate_any(std::u32string_view old_end, std::u32string& insert,
+LURVIN_INLINE(noinline) std::size_t restate_any(std::u32string_view old_end, std::u32string& insert,
                                           Charset cs) {
     // The characters the two ends begin with are the same bytes in both: only what follows
     // them is converted, into room that holds a word's end inside itself.
@@ -231,7 +232,7 @@ void encode_packed(std::u32string_view text, Charset cs, Out& out) {
 
 // The TCVN3 bytes of the characters of `insert` from `from` on, in their place; returns
 // `backspaces`. TCVN3 has one byte for every character.
-[[gnu::noinline]] std::size_t code_rest_in_tcvn3(std::u32string& insert, std::size_t from,
+LURVIN_INLINE(noinline) std::size_t code_rest_in_tcvn3(std::u32string& insert, std::size_t from,
                                                  std::size_t backspaces) {
     for (std::size_t i = from; i < insert.size(); ++i) {
         insert[i] = code_of(insert[i], kTcvn3Codes, Charset::Tcvn3).first;
@@ -263,7 +264,7 @@ std::size_t restate_in_tcvn3(std::u32string_view old_end, std::u32string& insert
 // restate_edit in VNI Windows, where a letter may have two bytes, for the edits that typing
 // gives: a few letters of the table, by their packed codes. Any other edit is left to
 // restate_any. Out of line, so that the way of TCVN3 keeps no room on the stack.
-[[gnu::noinline]] std::size_t restate_in_vni(std::u32string_view old_end,
+LURVIN_INLINE(noinline) std::size_t restate_in_vni(std::u32string_view old_end,
                                              std::u32string& insert) {
     constexpr std::size_t kRoom = 16;
     // The characters the two ends begin with are the same bytes in both: only what follows

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "lurvin_core/inlining.hpp"
 #include "lurvin_core/spell.hpp"
 #include "lurvin_core/syllable.hpp"
 
@@ -486,7 +487,7 @@ namespace {
 
 // The key rules in full, out of line: the keys that apply settles at a glance do not pay for
 // their room. Flattened: the rules are one function with it.
-[[gnu::noinline, gnu::flatten]] Applied apply_rules(Composer& c, char32_t key,
+LURVIN_INLINE(noinline) LURVIN_INLINE(flatten) Applied apply_rules(Composer& c, char32_t key,
                                                     const Config& config) {
     Rules rules(c, config, key);
     rules.apply();
@@ -549,7 +550,7 @@ Glance glance(const Composer& c, KeyRule rule, const Config& config) {
 // circumflex, which cancels the first, are for the rules. A "gi" or "qu" before the run only
 // shortens the nucleus at its start, and neither i nor u takes a circumflex.
 // Out of line and entered by a jump, so that other keys do not keep registers for it.
-[[gnu::noinline]] Applied apply_circumflex(Composer& c, char32_t key, const Config& config) {
+LURVIN_INLINE(noinline) Applied apply_circumflex(Composer& c, char32_t key, const Config& config) {
     letter::Letters& l = c.letters;
     const std::size_t n = l.size();
     std::size_t last = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "lurvin_core/inlining.hpp"
 #include "lurvin_core/text.hpp"
 
 namespace lurvin_core::engine {
@@ -76,6 +77,8 @@ std::string debug_text(const Output& o) {
 #include "lurvin_core/syllable.hpp"
 #include "lurvin_core/unicode.hpp"
 
+#include "engine_shortcuts.hpp"
+
 namespace lurvin_core::engine {
 
 namespace {
@@ -85,12 +88,7 @@ using letter::Letter;
 
 bool is_ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
-char32_t ascii_lower(char32_t c) { return (c >= U'A' && c <= U'Z') ? c + 32 : c; }
 bool is_bracket(char32_t c) { return c == U'[' || c == U']' || c == U'{' || c == U'}'; }
-
-bool same_key(char32_t a, char32_t b) {
-    return a == b || (is_ascii_letter(a) && ascii_lower(a) == ascii_lower(b));
-}
 
 bool is_letter_or_digit(char32_t c) {
     return is_ascii_letter(c) || is_ascii_digit(c) || unicode::is_alphabetic(c) ||
@@ -113,19 +111,6 @@ std::u32string_view view(const Text& t) { return {t.data(), t.size()}; }
 void render(const letter::Letters& letters, std::uint8_t tone, config::ToneStyle style, Text& out) {
     out.resize_for_overwrite(letters.size());
     syllable::render_into(letters, tone, style, std::span<char32_t>(out.data(), out.size()));
-}
-
-// Writes the insert of an answer whose insert is empty. An insert is a few characters, which a
-// string holds inside itself: appended one by one, they are written at once, where a general
-// assignment would take the long way.
-void set_insert(Output& out, std::u32string_view insert) {
-    for (char32_t c : insert) out.insert.push_back(c);
-}
-
-// Whether `text` is `a` followed by `b`, without building that.
-bool is_concat(std::u32string_view text, std::u32string_view a, std::u32string_view b) {
-    return text.size() == a.size() + b.size() && text.substr(0, a.size()) == a &&
-           text.substr(a.size()) == b;
 }
 
 }  // namespace
@@ -181,7 +166,7 @@ Judgement judge(const composer::Composer& c, std::u32string_view seed_text,
             j.syllable = s;
             j.codes = *codes;
         }
-        if (grade != spell::Valid && !spell::is_caps_stroke_abbrev(letters, c.tone)) {
+        if (!composition_may_show(grade, letters, c.tone)) {
             if (grade == spell::Impossible) {
                 j.guard = Guard::GiveUp;
             } else {
@@ -195,11 +180,9 @@ Judgement judge(const composer::Composer& c, std::u32string_view seed_text,
     return j;
 }
 
-// Replays the whole word from its seed without touching an engine; `text` receives the word to
-// show.
-Replay replay(const composer::Composer& seed, std::u32string_view seed_text,
-              std::u32string_view keys, const config::Config& config, Text& text) {
-    Replay r;
+// The composition of the seed and `keys` into `r`, and the key that first made it literal.
+void compose(const composer::Composer& seed, std::u32string_view keys,
+             const config::Config& config, Replay& r) {
     // Room for every key at once (a shortcut key adds two letters), so a long word is not
     // moved again while its keys are applied.
     r.c.letters.reserve(seed.letters.size() + 2 * keys.size());
@@ -209,6 +192,14 @@ Replay replay(const composer::Composer& seed, std::u32string_view seed_text,
         r.c.apply(keys[i], config);
         if (!was_literal && r.c.literal && !r.undo_at) r.undo_at = i;
     }
+}
+
+// Replays the whole word from its seed without touching an engine; `text` receives the word to
+// show.
+Replay replay(const composer::Composer& seed, std::u32string_view seed_text,
+              std::u32string_view keys, const config::Config& config, Text& text) {
+    Replay r;
+    compose(seed, keys, config, r);
     r.judgement = judge(r.c, seed_text, keys, config, text);
     return r;
 }
@@ -249,15 +240,7 @@ void Engine::reset_word() {
     spell_failed = false;
     verbatim_next = false;
     sentence = 0;
-    learn_empty_word();
-}
-
-void Engine::learn_empty_word() {
-    // An empty word shows nothing, which is its raw keys.
-    facts_ = ShownFacts{};
-    facts_.known = true;
-    facts_.shown_is_typed = true;
-    facts_.coded = true;
+    Shortcuts::learn_empty_word(*this);
 }
 
 Engine Engine::word_copy() const {
@@ -267,68 +250,27 @@ Engine Engine::word_copy() const {
 }
 
 void Engine::copy_word_to(Engine& e) const {
-    // Assigned field by field, so that `e` keeps the room of its texts and letter lists.
-    e.seed_text = seed_text;
-    e.keys = keys;
-    e.shown = shown;
-    e.snapshot = snapshot;
-    e.before_restore = before_restore;
-    e.seed = seed;
-    e.current = current;
-    copy_word_values_to(e);
-}
-
-namespace {
-
-// The composition `from` into `to`, which keeps the room of its letter list; `from` is left
-// empty. Most words have no seed, and neither had the entry's old word: no letters to copy.
-void hand_composer(composer::Composer& from, composer::Composer& to) {
-    if (!from.letters.empty() || !to.letters.empty()) to.letters = from.letters;
-    to.literal = from.literal;
-    to.mark_undone = from.mark_undone;
-    to.caps_stroke_undone = from.caps_stroke_undone;
-    to.tone = from.tone;
-    clear(from);
-}
-
-}  // namespace
-
-void Engine::hand_word_to(Engine& e) {
-    // Texts move: the standard library hands e's old buffers back to the strings moved from,
-    // so this engine keeps their room for the next word. Most words have no seed, and neither
-    // had the entry's old word.
-    if (!seed_text.empty() || !e.seed_text.empty()) {
-        e.seed_text = std::move(seed_text);
-        seed_text.clear();
-    }
-    e.keys = std::move(keys);
-    keys.clear();
-    e.shown = std::move(shown);
-    shown.clear();
-    // Boxes move, and e's old ones go; most words have none, nor had the entry's old word.
-    if (snapshot || e.snapshot) {
-        e.snapshot = std::move(snapshot);
-        snapshot.reset();
-    }
-    if (before_restore || e.before_restore) e.before_restore = std::move(before_restore);
-    hand_composer(seed, e.seed);
-    hand_composer(current, e.current);
-    copy_word_values_to(e);
-    undo_at.reset();
-    spell_failed = false;
-    verbatim_next = false;
-    sentence = 0;
-    learn_empty_word();
-}
-
-void Engine::copy_word_values_to(Engine& e) const {
+    // Assigned, so that `e` keeps the room of its texts and letter lists.
+    static_cast<Word&>(e) = *this;
     e.config = config;
-    e.undo_at = undo_at;
-    e.spell_failed = spell_failed;
-    e.verbatim_next = verbatim_next;
-    e.sentence = sentence;
     e.full_way_only = full_way_only;
     e.facts_.known = false;
+}
+
+// Flattened: it ends nearly every word of prose, and the clearing after the move is one pass
+// with it.
+LURVIN_INLINE(flatten) void Engine::hand_word_to(Engine& e) {
+    // The word moves: its boxes go to `e`, whose old ones go, and its texts change places with
+    // e's old ones, which this engine keeps cleared for the next word, so that ending a word
+    // allocates nothing. That exchange is libstdc++'s: a string moved into one that holds a
+    // buffer hands that buffer back. libc++ frees it instead, and the text of every word longer
+    // than a string holds inside itself would then be allocated again by the next word's keys,
+    // which the allocation figures of the benchmarks (taken with libstdc++) do not show.
+    static_cast<Word&>(e) = std::move(static_cast<Word&>(*this));
+    e.config = config;
+    e.full_way_only = full_way_only;
+    e.facts_.known = false;
+    reset_word();
 }
 
 Engine Engine::literal_word(std::u32string_view text) const {
@@ -590,57 +532,21 @@ Output Engine::backspace() {
     return out;
 }
 
-// Flattened: the shortcuts it takes, which serve nearly every key, are one function with it;
-// the full way stays out of line.
-[[gnu::flatten]] Output Engine::char_key(char32_t c) {
-    if (before_restore) before_restore.reset();  // the word is edited: see backspace
-    const std::uint8_t was_sentence = sentence;
-    const bool was_verbatim = verbatim_next;
-    sentence = 0;
-    verbatim_next = false;
-
-    char32_t k = c;
-    if (is_empty() && was_sentence == 2 && config.auto_capitalize && c >= U'a' && c <= U'z') {
-        k = c - 32;
-    }
-    if (is_empty() && was_verbatim) {
-        seed = composer::Composer::literal_from(U"");
-        current = seed;
-    }
-
-    // `current` is the seed with every key so far applied, so only the new key goes on to it.
-    // The first literal turn of the keys carries over unless there were none: a word given up
-    // for good starts again from its literal seed. The rest of the engine still shows the word
-    // before this key, for the doubled-key rule and the undo snapshot.
-    const std::size_t before = keys.size();
-    keys.push_back(k);
-    const bool was_literal = current.literal;
-    const std::uint8_t was_tone = current.tone;
-    std::optional<std::size_t> undo = before == 0 ? std::nullopt : undo_at;
-    const composer::Applied applied = current.apply(k, config);
-    const composer::Change change = applied.change;
-    if (!was_literal && current.literal && !undo) undo = before;
-    if (facts_.known && !full_way_only) {
-        if (change == composer::Change::Appended && add_letter_plainly(k, before, undo)) {
-            if (shown.back() == c) return Output::pass_through();
-            return Output::replace(0, std::u32string(1, shown.back()));
-        }
-        std::size_t from = applied.marked;
-        if (change == composer::Change::Tone) {
-            if (change_tone_plainly(k, was_tone, before, from)) return answer_from(from, undo);
-        } else if (change == composer::Change::Marks) {
-            if (mark_plainly(k, before, from)) return answer_from(from, undo);
-        }
-    }
-    return full_way(c, k, before, was_literal, undo);
-}
-
 // The rest of char_key where no shortcut applies: the key is judged with the whole word, out of
 // line so that the shortcuts do not pay for its room.
-[[gnu::noinline]] Output Engine::full_way(char32_t c, char32_t k, std::size_t before,
-                                          bool was_literal, const std::optional<std::size_t>& undo) {
+LURVIN_INLINE(noinline) Output Engine::full_way(char32_t c, char32_t k, std::size_t before,
+                                          bool was_literal, const std::optional<std::size_t>& undo,
+                                          bool impossible) {
     Text text;
-    const Judgement judgement = judge(current, seed_text, keys, config, text);
+    Judgement judgement;
+    if (impossible) {
+        // What judge gives a word that cannot be Vietnamese: its raw keys, given up.
+        judgement.guard = Guard::GiveUp;
+        text.assign(seed_text.begin(), seed_text.end());
+        text.append(keys);
+    } else {
+        judgement = judge(current, seed_text, keys, config, text);
+    }
 
     // A key typed twice in a row gives back the plain letters and one copy of the key when
     // its first press transformed a plain word ("dtdd" -> "dtd", "ff" -> "f" with shortcuts),
@@ -668,17 +574,22 @@ Output Engine::backspace() {
     // The key that makes the word impossible keeps the engine as it was before it, once; its
     // composition is built again without the key.
     if (judgement.guard == Guard::GiveUp && !was_literal && !snapshot) {
-        Engine backup = word_copy();  // no snapshot yet, and no before_restore once edited
-        backup.keys.pop_back();
-        Text scratch;
-        backup.current = replay(seed, seed_text, backup.keys, config, scratch).c;
+        // Made in its box: no snapshot yet, and no before_restore once edited.
+        Box<Engine> backup = Box<Engine>::make(config);
+        copy_word_to(*backup);
+        backup->keys.pop_back();
+        Replay r;
+        compose(seed, backup->keys, config, r);
+        backup->current = std::move(r.c);
         const std::size_t count = text.empty() ? 0 : text.size() - 1;
-        snapshot = Snapshot{count, Box<Engine>(std::move(backup))};
+        snapshot.emplace();
+        snapshot->count = count;
+        snapshot->engine = std::move(backup);
     }
     settle(judgement, undo, view(text));
     facts_.known = false;
     if (!spell_failed) {
-        learn_shown(view(text));
+        Shortcuts::learn_shown(*this, view(text));
         if (judgement.coded && judgement.guard != Guard::GiveUp) {
             facts_.coded = true;
             facts_.syllable = judgement.syllable;
@@ -686,245 +597,6 @@ Output Engine::backspace() {
         }
     }
     return emit_typed(view(text), c);
-}
-
-void Engine::learn_shown(std::u32string_view text) {
-    // After a key, what is shown is what the composition renders to unless the raw keys are
-    // shown instead.
-    facts_.known = true;
-    facts_.shown_is_typed = is_concat(text, seed_text, keys);
-    facts_.shown_is_typed_but_last =
-        !keys.empty() &&
-        is_concat(text, seed_text, std::u32string_view(keys).substr(0, keys.size() - 1));
-    facts_.keys_size = keys.size();
-    facts_.coded = false;
-}
-
-namespace {
-
-// Whether normalization, given one more letter at the end of `l`, may change a letter before
-// it. It moves marks only around a horned u: the o of "ưo" takes the horn once a letter follows
-// the pair, and an open "ưo" after h, th, kh (a word of five letters at most) is written uơ. A
-// word whose spelling is still judged must have no horned u at all, as its letters are judged
-// as they stand.
-bool normalization_reaches_back(const letter::Letters& l) {
-    const std::size_t n = l.size();  // with the new letter
-    if (n <= spell::CODED_LETTERS) {
-        return syllable::may_normalize(std::span<const Letter>(l.data(), n - 1));
-    }
-    return syllable::is_horned_u(l[n - 3]) && l[n - 2].base == U'o' &&
-           l[n - 2].mark == letter::NoMark;
-}
-
-}  // namespace
-
-// Flattened (what it calls from this file goes inline, the string's append included): most keys
-// of prose take this way.
-[[gnu::flatten]] bool Engine::add_letter_plainly(char32_t k, std::size_t before,
-                                const std::optional<std::size_t>& undo) {
-    const ShownFacts& f = facts_;
-    const letter::Letters& l = current.letters;
-    const std::size_t n = l.size();  // with the new letter
-    if (f.keys_size != before) return false;
-    // Without a tone every letter renders on its own; with one, its place may move.
-    if (current.tone != 0) return false;
-    const bool judged = config.spell_check && !current.literal && !current.mark_undone;
-    // A coded word has no horned u (see ShownFacts).
-    if (!current.literal && !(judged && f.coded) && normalization_reaches_back(l)) return false;
-    const char32_t r = l.back().render(0);
-    // The spelling: the composition shows unless it is not valid, when the raw keys show
-    // instead, which is the same text only while the word shown is its raw keys. A word that
-    // cannot be Vietnamese takes the full way, which gives it up, and so does a word too long
-    // to be coded (a capital abbreviation of more letters).
-    syllable::Syllable s;
-    spell::LetterCodes codes = 0;
-    if (judged) {
-        if (n > spell::CODED_LETTERS) return false;
-        if (f.coded) {
-            s = syllable::parse_extended(l, f.syllable);
-            const std::uint8_t code = spell::code_of(l.back());
-            if (code == 0) return false;
-            codes = f.codes | spell::LetterCodes{code} << (6 * (n - 1));
-        } else {
-            const std::optional<spell::LetterCodes> all = spell::letter_codes(l);
-            if (!all) return false;
-            s = syllable::parse(l);
-            codes = *all;
-        }
-        const int grade = spell::check(l, s, codes, 0);
-        if (grade != spell::Valid && !spell::is_caps_stroke_abbrev(l, 0) &&
-            (grade == spell::Impossible || !f.shown_is_typed || r != k)) {
-            return false;
-        }
-    }
-    // The doubled-key rule acts only when neither the word shown nor the new text (shown and
-    // the letter) is the raw keys before this one.
-    bool text_is_typed_before = false;  // shown + r == seed_text + keys before this one
-    if (before > 0) {
-        text_is_typed_before = f.shown_is_typed_but_last && keys[before - 1] == r;
-        if (!f.shown_is_typed && !text_is_typed_before && same_key(keys[before - 1], k)) {
-            return false;
-        }
-    } else if (shown.size() + 1 == seed_text.size()) {
-        return false;  // it would take a comparison to tell
-    }
-    undo_at = undo;
-    shown.push_back(r);
-    facts_.shown_is_typed = f.shown_is_typed && r == k;
-    facts_.shown_is_typed_but_last = text_is_typed_before;
-    facts_.keys_size = keys.size();
-    facts_.coded = judged;
-    facts_.syllable = s;
-    facts_.codes = codes;
-    return true;
-}
-
-bool Engine::change_tone_plainly(char32_t k, std::uint8_t was_tone, std::size_t before,
-                                 std::size_t& from) {
-    if (!rewrites_in_place(k, before)) return false;
-    if (!facts_.coded) return change_tone_uncoded(was_tone, from);
-    // A coded word has no horned u, which normalization leaves as it is.
-    const std::span<const Letter> letters(current.letters);
-    const syllable::Syllable& s = facts_.syllable;
-    // The composition must stay shown: raw keys in its place take the full way.
-    if (config.spell_check && !current.mark_undone) {
-        const int grade = spell::check(letters, s, facts_.codes, current.tone);
-        if (grade != spell::Valid && !spell::is_caps_stroke_abbrev(letters, current.tone)) {
-            return false;
-        }
-    }
-    show_tone(letters, s, was_tone, from);
-    return true;
-}
-
-[[gnu::noinline]] bool Engine::change_tone_uncoded(std::uint8_t was_tone, std::size_t& from) {
-    const letter::Letters& l = current.letters;
-    const syllable::Syllable s = syllable::parse(l);
-    letter::Letters room;
-    const std::span<const Letter> letters = syllable::normalized(l, s, room);
-    if (config.spell_check && !current.mark_undone) {
-        const std::optional<spell::LetterCodes> codes = spell::letter_codes(letters);
-        const int grade = codes ? spell::check(letters, s, *codes, current.tone)
-                                : spell::check(letters, s, current.tone);
-        if (grade != spell::Valid && !spell::is_caps_stroke_abbrev(letters, current.tone)) {
-            return false;
-        }
-    }
-    show_tone(letters, s, was_tone, from);
-    return true;
-}
-
-void Engine::show_tone(std::span<const Letter> letters, const syllable::Syllable& s,
-                       std::uint8_t was_tone, std::size_t& from) {
-    // Normalization does not look at the tone, so the letters render as before but for the
-    // vowels that carried the old tone and carry the new one. The first of them is where the
-    // word shown changes, as a vowel looks different in every tone.
-    const std::size_t n = letters.size();
-    const std::size_t was_at = syllable::tone_position(letters, s, was_tone, config.tone_style);
-    const std::size_t now_at = syllable::tone_position(letters, s, current.tone, config.tone_style);
-    if (was_at < n) shown[was_at] = letters[was_at].render(0);
-    if (now_at < n) shown[now_at] = letters[now_at].render(current.tone);
-    from = std::min(was_at, now_at);
-    // The letters, and so their parse and codes, are as they were.
-    relearn_typed(current.tone != 0);
-}
-
-bool Engine::mark_plainly(char32_t k, std::size_t before, std::size_t& from) {
-    if (!rewrites_in_place(k, before)) return false;
-    const ShownFacts& f = facts_;
-    const letter::Letters& l = current.letters;
-    const std::size_t n = l.size();
-    // With a tone its vowel may move.
-    if (n > spell::CODED_LETTERS || current.tone != 0) return false;
-    if (syllable::may_normalize(l)) return mark_horned_plainly(from);
-    // Marks other than the horn of a u leave the parse as it was.
-    const syllable::Syllable s = f.coded ? f.syllable : syllable::parse(l);
-    spell::LetterCodes codes = 0;
-    const bool judged = config.spell_check && !current.mark_undone;
-    if (judged) {
-        if (f.coded) {
-            // The codes of the letters before the first marked one stay.
-            const spell::LetterCodes kept = (spell::LetterCodes{1} << (6 * from)) - 1;
-            codes = f.codes & kept;
-            for (std::size_t i = from; i < n; ++i) {
-                codes |= spell::LetterCodes{spell::code_of(l[i])} << (6 * i);
-            }
-        } else {
-            const std::optional<spell::LetterCodes> all = spell::letter_codes(l);
-            if (!all) return false;
-            codes = *all;
-        }
-        const int grade = spell::check(l, s, codes, 0);
-        if (grade != spell::Valid && !spell::is_caps_stroke_abbrev(l, 0)) return false;
-    }
-    // Without a tone every letter renders on its own: the word shown changes from the first
-    // marked letter, which now shows its mark.
-    for (std::size_t i = from; i < n; ++i) shown[i] = l[i].render(0);
-    facts_.coded = judged;
-    facts_.syllable = s;
-    facts_.codes = codes;
-    relearn_typed(true);
-    return true;
-}
-
-// Out of line: few keys give a horn, and the shortcuts of the others need not keep room for it.
-[[gnu::noinline]] bool Engine::mark_horned_plainly(std::size_t& from) {
-    const letter::Letters& l = current.letters;
-    const std::size_t n = l.size();
-    // The horn of a u may change the parse ("qu" is an initial, "qư" is not), and normalization
-    // may move marks within the nucleus ("thưo" is written "thuơ").
-    const syllable::Syllable s = syllable::parse(l);
-    letter::Letters room;
-    const std::span<const Letter> letters = syllable::normalized_copy(l, s, room);
-    if (config.spell_check && !current.mark_undone) {
-        const std::optional<spell::LetterCodes> codes = spell::letter_codes(letters);
-        if (!codes) return false;
-        const int grade = spell::check(letters, s, *codes, 0);
-        if (grade != spell::Valid && !spell::is_caps_stroke_abbrev(letters, 0)) return false;
-    }
-    // Without a tone every letter renders on its own. The word shown changes from the first
-    // marked letter or the first letter of the nucleus, whichever comes first, unless that
-    // letter looks as before.
-    std::size_t first = std::min(from, static_cast<std::size_t>(s.vowel_begin));
-    while (first < n && shown[first] == letters[first].render(0)) ++first;
-    for (std::size_t i = first; i < n; ++i) shown[i] = letters[i].render(0);
-    from = first;
-    facts_.coded = false;  // a word with a horned u is judged as normalized
-    relearn_typed(true);
-    return true;
-}
-
-bool Engine::rewrites_in_place(char32_t k, std::size_t before) const {
-    if (!facts_hold(before) || current.literal) return false;
-    // The doubled-key rule acts only on a word shown otherwise than typed.
-    return before == 0 || facts_.shown_is_typed || !same_key(keys[before - 1], k);
-}
-
-Output Engine::answer_from(std::size_t from, const std::optional<std::size_t>& undo) {
-    Output out;
-    out.kind = Output::Kind::Replace;
-    out.backspaces = shown.size() - from;
-    set_insert(out, std::u32string_view(shown).substr(from));
-    undo_at = undo;
-    return out;
-}
-
-bool Engine::facts_hold(std::size_t before) const {
-    return facts_.keys_size == before && shown.size() == current.letters.size();
-}
-
-void Engine::relearn_typed(bool shows_tone_or_mark) {
-    facts_.keys_size = keys.size();
-    // The keys are ASCII: with nothing before them, a word showing a tone or a mark is not
-    // typed as it stands.
-    if (shows_tone_or_mark && seed_text.empty()) {
-        facts_.shown_is_typed = false;
-        facts_.shown_is_typed_but_last = false;
-        return;
-    }
-    const bool coded = facts_.coded;
-    learn_shown(shown);
-    facts_.coded = coded;
 }
 
 void apply(std::u32string& screen, Key key, const Output& out) {

@@ -4,6 +4,9 @@
 #include <bitset>
 
 #include "lurvin_core/engine.hpp"
+#include "lurvin_core/inlining.hpp"
+
+#include "engine_restore.hpp"
 
 namespace lurvin_core::engine {
 
@@ -48,7 +51,7 @@ std::optional<std::u32string> deferred_w(const Engine& e) {
 // Re-types the earlier words that the restoration changes, from the oldest one it lists to the
 // newest word of the line, and returns them as they now stand with their spaces; `count` grows
 // by what they showed before.
-std::u32string retype(HistoryList<Engine::kMaxHistory>& history,
+std::u32string retype(HistoryList<HistoryEntry, Engine::kMaxHistory>& history,
                       const Restoration& r, std::size_t& count) {
     std::u32string rewritten;
     const std::bitset<Engine::kMaxHistory> changed = r.restore | r.revert;
@@ -105,7 +108,7 @@ Output Engine::end_word(std::optional<char32_t> key) {
 }
 
 // Inline, as nearly every word ends through it.
-[[gnu::always_inline]] inline void Engine::commit_word(bool space, const Restoration& r) {
+LURVIN_INLINE(always_inline) inline void Engine::commit_word(bool space, const Restoration& r) {
     if (!space) {
         history.clear();
         reset_word();

@@ -5,6 +5,7 @@
 
 #include "lurvin_core/charset.hpp"
 #include "lurvin_core/engine.hpp"
+#include "lurvin_core/inlining.hpp"
 
 namespace lurvin_core::engine {
 
@@ -13,7 +14,7 @@ namespace {
 // Restates a Unicode edit of `old` (the word as it stood) as an edit of its legacy bytes,
 // written into `out` in place. Inline: the call it saves a key that changes the word is worth
 // more than the registers its room costs a key let through.
-[[gnu::always_inline]] inline void to_legacy(Output& out, std::u32string_view old, Key key,
+LURVIN_INLINE(always_inline) inline void to_legacy(Output& out, std::u32string_view old, Key key,
                                              charset::Charset cs) {
     if (out.kind == Output::Kind::PassThrough) {
         // A Backspace in the word: the engine's own deletion of its last letter.
@@ -53,7 +54,7 @@ bool needs_restating(const Output& out, Key key, std::size_t old_size) {
 
 // Engine::process_legacy for a word longer than the room it keeps on the stack: a key held
 // down, a pasted identifier.
-[[gnu::noinline]] Output process_legacy_long(Engine& engine, Key key) {
+LURVIN_INLINE(noinline) Output process_legacy_long(Engine& engine, Key key) {
     const std::u32string old = engine.shown;
     Output out = engine.process_unicode(key);
     if (needs_restating(out, key, old.size())) to_legacy(out, old, key, engine.config.charset);
@@ -98,7 +99,7 @@ Output process_legacy_short(Engine& engine, Key key) {
 }  // namespace
 
 // Out of line, so that a key in Unicode does not pay for the room of the word kept here.
-[[gnu::noinline]] Output Engine::process_legacy(Key key) {
+LURVIN_INLINE(noinline) Output Engine::process_legacy(Key key) {
     if (shown.size() > kRoom) return process_legacy_long(*this, key);
     return process_legacy_short(*this, key);
 }

@@ -2,12 +2,15 @@
 // (its raw keys come back), and the walk over the neighbouring words of the line that
 // restores ambiguous English words or puts back Vietnamese ones restored too early.
 
+#include "engine_restore.hpp"
+
 #include <algorithm>
 #include <bitset>
 
 #include "lurvin_core/dict.hpp"
 #include "lurvin_core/engine.hpp"
 #include "lurvin_core/english.hpp"
+#include "lurvin_core/inlining.hpp"
 #include "lurvin_core/restore.hpp"
 #include "lurvin_core/spell.hpp"
 #include "lurvin_core/syllable.hpp"
@@ -47,7 +50,7 @@ bool not_vietnamese(std::span<const Letter> letters, bool complete, std::uint8_t
 // restores_itself's test of the composition `c` where the facts of the word do not hold its
 // parse and codes (a word with a horned u). Apart, so that the common way makes no room for
 // normalized letters.
-[[gnu::noinline]] bool restores_uncoded(const composer::Composer& c, bool dictionary) {
+LURVIN_INLINE(noinline) bool restores_uncoded(const composer::Composer& c, bool dictionary) {
     const syllable::Syllable s = syllable::parse(c.letters);
     if (!s.has_vowel()) return false;
     letter::Letters room;
@@ -122,7 +125,7 @@ bool Engine::restores_itself() const {
 
     // The last key usually left the parse and codes of the letters in the facts of the word
     // shown (a word without a horned u, which normalization leaves as it is).
-    const bool coded = facts_.known && facts_.coded && facts_.keys_size == keys.size();
+    const bool coded = facts_in_use() && facts_.coded && facts_.keys_size == keys.size();
     if (!coded) return restores_uncoded(e.current, c.use_dictionary);
     const syllable::Syllable& s = facts_.syllable;
     if (!s.has_vowel()) return false;
@@ -138,7 +141,7 @@ bool Engine::keys_are_ambiguous() const {
 }
 
 // Flattened: the word's own decision and the walk over its neighbours are one function with it.
-[[gnu::flatten]] Restoration Engine::restoration() const {
+LURVIN_INLINE(flatten) Restoration Engine::restoration() const {
     Restoration r;
     if (is_empty()) return r;
     const bool restoring = config.spell_check && config.auto_restore;

@@ -1,5 +1,6 @@
 #include "lurvin_core/spell.hpp"
 
+#include "lurvin_core/inlining.hpp"
 #include "lurvin_core/syllable.hpp"
 
 #include <algorithm>
@@ -287,7 +288,7 @@ Parts split(LetterCodes codes, const syllable::Syllable& s) {
 
 
 // The grade of letters of at most MAX_CAPITAL_LETTERS, every base a to z, split into `p`.
-[[gnu::always_inline]] inline int grade(const Parts& p, Letters letters, std::uint8_t tone) {
+LURVIN_INLINE(always_inline) inline int grade(const Parts& p, Letters letters, std::uint8_t tone) {
     // Whether the word may be a capital abbreviation: looked at only on the way to a failure.
     const auto capital = [&] { return is_capital_candidate(letters, tone); };
     const auto fail = [&] { return capital() ? NotValid : Impossible; };

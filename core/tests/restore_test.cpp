@@ -75,6 +75,7 @@ TEST(EnglishRestore, WordsOfTheLineWithDefaultOptions) {
                      {"isso", "iso"},
                      {"pass ", "pas "},
                      {"box ", "bõ "},
+                     {"ddac ", "ddac "},
                      // another boundary clears the line: nothing before it is reverted or restored
                      {"check this.nghieemj ", "check this.nghiệm "},
                      {"this,file ", "thí,file "},

@@ -116,7 +116,10 @@ private:
             capacity_ = o.capacity_;
             size_ = o.size_;
         } else {
-            assign(o.begin(), o.end());
+            // Inline elements are few, and fit this list's room, whichever it is: copied one by
+            // one in place of a general copy's call.
+            for (std::size_t i = 0; i < o.size_; ++i) data_[i] = o.data_[i];
+            size_ = o.size_;
         }
         o.data_ = o.inline_data();
         o.capacity_ = N;

@@ -7,7 +7,8 @@
 //      only the user's own passed-through Backspaces may reach into it;
 //  (c) no output deletes more than was typed since the engine was last reset;
 // that a copy of the engine answers like the original from then on, that an engine taking the
-// full way on every key answers like it, that the composition carried from key to key is what
+// full way on every key answers like it, that every fact the engine keeps of the word shown
+// holds after every key, that the composition carried from key to key is what
 // rebuilding the word from scratch gives, and that what the history keeps of its words holds.
 // Used by the fuzz target and by the test that replays its seeds.
 
@@ -254,7 +255,7 @@ inline std::u32string on_screen(const Engine& engine) {
 inline std::optional<std::string> check_engine_case(const EngineCase& c) {
     using lurvin_core::engine::debug_text;
     Engine engine(c.config);
-    Engine full_way(c.config);  // without the shortcut of a key that only adds its letter
+    Engine full_way(c.config);  // without any shortcut
     full_way.full_way_only = true;
     std::optional<Engine> copy;
     Screen screen(c.before);
@@ -274,6 +275,10 @@ inline std::optional<std::string> check_engine_case(const EngineCase& c) {
             if (!ends_with(screen.text(), on_screen(engine))) {
                 return "after resume with " + describe(word) + " the engine believes it shows " +
                        describe(on_screen(engine));
+            }
+            if (const auto stale = engine.stale_fact()) {
+                return "after resume with " + describe(word) + " a fact of the word is stale: " +
+                       std::string(*stale);
             }
         }
         if (i == c.keys.size()) {
@@ -330,6 +335,9 @@ inline std::optional<std::string> check_engine_case(const EngineCase& c) {
         }
         if (!ends_with(screen.text(), on_screen(engine))) {
             return "the engine believes it shows " + describe(on_screen(engine)) + where();
+        }
+        if (const auto stale = engine.stale_fact()) {
+            return "a fact kept of the word shown is stale (" + std::string(*stale) + ")" + where();
         }
         // A key goes on to the composition of the keys before it; that must be exactly what
         // building the word again from its seed and all its keys gives.
