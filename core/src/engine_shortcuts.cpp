@@ -154,9 +154,11 @@ bool Shortcuts::add_letter(Engine& e, const KeyStep& key, std::size_t& from,
     // the letter) is the raw keys before this one.
     bool text_is_typed_before = false;  // shown + r == seed_text + keys before this one
     if (before > 0) {
-        const char32_t last = e.keys[before - 1];
-        text_is_typed_before = f.shown_is_typed_but_last && last == r;
-        if (!f.shown_is_typed && !text_is_typed_before && same_key(last, key.k)) return false;
+        // The key before is read where it is needed: most keys need it in neither place.
+        text_is_typed_before = f.shown_is_typed_but_last && e.keys[before - 1] == r;
+        if (!f.shown_is_typed && !text_is_typed_before && same_key(e.keys[before - 1], key.k)) {
+            return false;
+        }
     } else if (e.shown.size() + 1 == e.seed_text.size()) {
         return false;  // it would take a comparison to tell
     }
