@@ -71,12 +71,15 @@ LURVIN_INLINE(flatten) Output Engine::char_key(char32_t c) {
                 if (shown.back() == c) return Output::pass_through();
                 return Output::replace(0, std::u32string(1, shown.back()));
             }
-        } else if (change == composer::Change::Tone || change == composer::Change::Marks) {
+        } else if (change == composer::Change::Tone) {
             std::size_t from = applied.marked;
-            const bool answered = change == composer::Change::Tone
-                                      ? Shortcuts::change_tone(*this, step, from)
-                                      : Shortcuts::mark(*this, step, from);
-            if (answered) {
+            if (Shortcuts::change_tone(*this, step, from)) {
+                undo_at = undo;
+                return Shortcuts::answer_in_place(*this, from);
+            }
+        } else if (change == composer::Change::Marks) {
+            std::size_t from = applied.marked;
+            if (Shortcuts::mark(*this, step, from)) {
                 undo_at = undo;
                 return Shortcuts::answer_in_place(*this, from);
             }
