@@ -289,12 +289,13 @@ void hand_composer(composer::Composer& from, composer::Composer& to) {
 
 // Field by field, unlike every other copy of a word, because it ends nearly every word of
 // prose: the parts most words leave empty are skipped, and this engine's word is left empty in
-// the same pass instead of being cleared after.
+// the same pass instead of being cleared after. Flattened: the moves of the texts and the copy of
+// the letters are inlined into that pass.
 static_assert(field_count<Word>() == 11 && field_count<composer::Composer>() == 5,
               "a field added to the word must be handed on by Engine::hand_word_to, and "
               "cleared by Engine::reset_word");
 
-void Engine::hand_word_to(Engine& e) {
+LURVIN_INLINE(flatten) void Engine::hand_word_to(Engine& e) {
     // The texts move: e's old buffers come back to this engine's strings (libstdc++ hands a
     // moved-into string's buffer back; libc++ frees it, and the next word would allocate
     // again), which keep their room for the next word.
