@@ -33,7 +33,12 @@ bool normalization_reaches_back(const letter::Letters& l) {
 // Flattened: the key rules' glance and the stages, which serve nearly every key, are one
 // function with it (the string's append included); the full way stays out of line.
 LURVIN_INLINE(flatten) Output Engine::char_key(char32_t c) {
-    if (before_restore) before_restore.reset();  // the word is edited: see backspace
+    // The word is edited (see backspace). A word is only ever restored at its end, so that a
+    // letter seldom finds it so; told to the compiler, which then lays the letter's way out
+    // straight, that and the usual answer below take prose about 3 instructions a key.
+    if (before_restore) [[unlikely]] {
+        before_restore.reset();
+    }
     const std::uint8_t was_sentence = sentence;
     const bool was_verbatim = verbatim_next;
     sentence = 0;
@@ -68,7 +73,9 @@ LURVIN_INLINE(flatten) Output Engine::char_key(char32_t c) {
             if (Shortcuts::add_letter(*this, step, from, impossible)) {
                 undo_at = undo;
                 // Usually the application types the key by itself.
-                if (shown.back() == c) return Output::pass_through();
+                if (shown.back() == c) [[likely]] {
+                    return Output::pass_through();
+                }
                 return Output::replace(0, std::u32string(1, shown.back()));
             }
         } else if (change == composer::Change::Tone) {
