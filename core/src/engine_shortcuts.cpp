@@ -33,9 +33,9 @@ bool normalization_reaches_back(const letter::Letters& l) {
 // Flattened: the key rules' glance and the stages, which serve nearly every key, are one
 // function with it (the string's append included); the full way stays out of line.
 LURVIN_INLINE(flatten) Output Engine::char_key(char32_t c) {
-    // The word is edited (see backspace). A word is only ever restored at its end, so that a
-    // letter seldom finds it so; told to the compiler, which then lays the letter's way out
-    // straight, that and the usual answer below take prose about 3 instructions a key.
+    // The word is edited (see backspace). A word is only ever restored at its end, so a letter
+    // seldom finds one: told so, the compiler lays the letter's way out straight, which with the
+    // usual answer below spares prose about 3 instructions a key.
     if (before_restore) [[unlikely]] {
         before_restore.reset();
     }
