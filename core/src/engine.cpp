@@ -257,9 +257,11 @@ void Engine::copy_word_to(Engine& e) const {
     e.facts_.known = false;
 }
 
-namespace {
+// How many fields an aggregate has: the most initializers it takes. Not in the unnamed
+// namespace, as the conversion is declared only, for the compile-time count, which clang
+// reports of a class of internal linkage.
+namespace aggregate {
 
-// How many fields an aggregate has: the most initializers it takes.
 struct AnyField {
     template <class T>
     operator T() const;
@@ -273,6 +275,10 @@ constexpr std::size_t field_count() {
         return sizeof...(Fields);
     }
 }
+
+}  // namespace aggregate
+
+namespace {
 
 // The composition `from` into `to`, which keeps the room of its letter list; `from` is left
 // empty. Most words have no seed, and neither had the entry's old word: no letters to copy.
@@ -291,7 +297,8 @@ void hand_composer(composer::Composer& from, composer::Composer& to) {
 // prose: the parts most words leave empty are skipped, and this engine's word is left empty in
 // the same pass instead of being cleared after. Flattened: the moves of the texts and the copy of
 // the letters are inlined into that pass.
-static_assert(field_count<Word>() == 11 && field_count<composer::Composer>() == 5,
+static_assert(aggregate::field_count<Word>() == 11 &&
+                  aggregate::field_count<composer::Composer>() == 5,
               "a field added to the word must be handed on by Engine::hand_word_to, and "
               "cleared by Engine::reset_word");
 
