@@ -257,20 +257,83 @@ void Engine::copy_word_to(Engine& e) const {
     e.facts_.known = false;
 }
 
-// Flattened: it ends nearly every word of prose, and the clearing after the move is one pass
-// with it.
+// How many fields an aggregate has: the most initializers it takes. Not in the unnamed
+// namespace, as the conversion is declared only, for the compile-time count, which clang
+// reports of a class of internal linkage.
+namespace aggregate {
+
+struct AnyField {
+    template <class T>
+    operator T() const;
+};
+
+template <class T, class... Fields>
+constexpr std::size_t field_count() {
+    if constexpr (requires { T{Fields{}..., AnyField{}}; }) {
+        return field_count<T, Fields..., AnyField>();
+    } else {
+        return sizeof...(Fields);
+    }
+}
+
+}  // namespace aggregate
+
+namespace {
+
+// The composition `from` into `to`, which keeps the room of its letter list; `from` is left
+// empty. Most words have no seed, and neither had the entry's old word: no letters to copy.
+void hand_composer(composer::Composer& from, composer::Composer& to) {
+    if (!from.letters.empty() || !to.letters.empty()) to.letters = from.letters;
+    to.literal = from.literal;
+    to.mark_undone = from.mark_undone;
+    to.caps_stroke_undone = from.caps_stroke_undone;
+    to.tone = from.tone;
+    clear(from);
+}
+
+}  // namespace
+
+// Field by field, unlike every other copy of a word, because it ends nearly every word of
+// prose: the parts most words leave empty are skipped, and this engine's word is left empty in
+// the same pass instead of being cleared after. Flattened: the moves of the texts and the copy of
+// the letters are inlined into that pass.
+static_assert(aggregate::field_count<Word>() == 11 &&
+                  aggregate::field_count<composer::Composer>() == 5,
+              "a field added to the word must be handed on by Engine::hand_word_to, and "
+              "cleared by Engine::reset_word");
+
 LURVIN_INLINE(flatten) void Engine::hand_word_to(Engine& e) {
-    // The word moves: its boxes go to `e`, whose old ones go, and its texts change places with
-    // e's old ones, which this engine keeps cleared for the next word, so that ending a word
-    // allocates nothing. That exchange is libstdc++'s: a string moved into one that holds a
-    // buffer hands that buffer back. libc++ frees it instead, and the text of every word longer
-    // than a string holds inside itself would then be allocated again by the next word's keys,
-    // which the allocation figures of the benchmarks (taken with libstdc++) do not show.
-    static_cast<Word&>(e) = std::move(static_cast<Word&>(*this));
+    // The texts move: e's old buffers come back to this engine's strings (libstdc++ hands a
+    // moved-into string's buffer back; libc++ frees it, and the next word would allocate
+    // again), which keep their room for the next word.
+    if (!seed_text.empty() || !e.seed_text.empty()) {
+        e.seed_text = std::move(seed_text);
+        seed_text.clear();
+    }
+    e.keys = std::move(keys);
+    keys.clear();
+    e.shown = std::move(shown);
+    shown.clear();
+    // The boxes move, and e's old ones go.
+    if (snapshot || e.snapshot) {
+        e.snapshot = std::move(snapshot);
+        snapshot.reset();
+    }
+    if (before_restore || e.before_restore) e.before_restore = std::move(before_restore);
+    hand_composer(seed, e.seed);
+    hand_composer(current, e.current);
+    e.undo_at = undo_at;
+    undo_at.reset();
+    e.spell_failed = spell_failed;
+    spell_failed = false;
+    e.verbatim_next = verbatim_next;
+    verbatim_next = false;
+    e.sentence = sentence;
+    sentence = 0;
     e.config = config;
     e.full_way_only = full_way_only;
     e.facts_.known = false;
-    reset_word();
+    Shortcuts::learn_empty_word(*this);
 }
 
 Engine Engine::literal_word(std::u32string_view text) const {

@@ -33,7 +33,12 @@ bool normalization_reaches_back(const letter::Letters& l) {
 // Flattened: the key rules' glance and the stages, which serve nearly every key, are one
 // function with it (the string's append included); the full way stays out of line.
 LURVIN_INLINE(flatten) Output Engine::char_key(char32_t c) {
-    if (before_restore) before_restore.reset();  // the word is edited: see backspace
+    // The word is edited (see backspace). A word is only ever restored at its end, so a letter
+    // seldom finds one: told so, the compiler lays the letter's way out straight, which with the
+    // usual answer below spares prose about 3 instructions a key.
+    if (before_restore) [[unlikely]] {
+        before_restore.reset();
+    }
     const std::uint8_t was_sentence = sentence;
     const bool was_verbatim = verbatim_next;
     sentence = 0;
@@ -68,15 +73,20 @@ LURVIN_INLINE(flatten) Output Engine::char_key(char32_t c) {
             if (Shortcuts::add_letter(*this, step, from, impossible)) {
                 undo_at = undo;
                 // Usually the application types the key by itself.
-                if (shown.back() == c) return Output::pass_through();
+                if (shown.back() == c) [[likely]] {
+                    return Output::pass_through();
+                }
                 return Output::replace(0, std::u32string(1, shown.back()));
             }
-        } else if (change == composer::Change::Tone || change == composer::Change::Marks) {
+        } else if (change == composer::Change::Tone) {
             std::size_t from = applied.marked;
-            const bool answered = change == composer::Change::Tone
-                                      ? Shortcuts::change_tone(*this, step, from)
-                                      : Shortcuts::mark(*this, step, from);
-            if (answered) {
+            if (Shortcuts::change_tone(*this, step, from)) {
+                undo_at = undo;
+                return Shortcuts::answer_in_place(*this, from);
+            }
+        } else if (change == composer::Change::Marks) {
+            std::size_t from = applied.marked;
+            if (Shortcuts::mark(*this, step, from)) {
                 undo_at = undo;
                 return Shortcuts::answer_in_place(*this, from);
             }
@@ -154,9 +164,11 @@ bool Shortcuts::add_letter(Engine& e, const KeyStep& key, std::size_t& from,
     // the letter) is the raw keys before this one.
     bool text_is_typed_before = false;  // shown + r == seed_text + keys before this one
     if (before > 0) {
-        const char32_t last = e.keys[before - 1];
-        text_is_typed_before = f.shown_is_typed_but_last && last == r;
-        if (!f.shown_is_typed && !text_is_typed_before && same_key(last, key.k)) return false;
+        // The key before is read where it is needed: most keys need it in neither place.
+        text_is_typed_before = f.shown_is_typed_but_last && e.keys[before - 1] == r;
+        if (!f.shown_is_typed && !text_is_typed_before && same_key(e.keys[before - 1], key.k)) {
+            return false;
+        }
     } else if (e.shown.size() + 1 == e.seed_text.size()) {
         return false;  // it would take a comparison to tell
     }

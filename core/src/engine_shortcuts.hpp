@@ -32,10 +32,13 @@ namespace lurvin_core::engine {
 
 // Whether the spelling lets the composition show, `grade` being that of `letters` with `tone`:
 // a valid syllable does, and so does a capital abbreviation with Đ ("HĐND"), which is none.
-// Where it may not, the raw keys show instead.
-inline bool composition_may_show(int grade, std::span<const letter::Letter> letters,
-                                 std::uint8_t tone) {
-    return grade == spell::Valid || spell::is_caps_stroke_abbrev(letters, tone);
+// Where it may not, the raw keys show instead. The letters come as the caller holds them (a span
+// or a letter list), so that a view of them is made only where a valid word does not settle it,
+// not on every letter.
+template <class Letters>
+bool composition_may_show(int grade, const Letters& letters, std::uint8_t tone) {
+    return grade == spell::Valid ||
+           spell::is_caps_stroke_abbrev(std::span<const letter::Letter>(letters), tone);
 }
 
 // Whether `text` is `a` followed by `b`, without building that.
