@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -369,9 +370,136 @@ int type_once(std::string_view name) {
     return 1;
 }
 
+// `--answers`: a digest of every answer and every word shown, per option set and key run, over
+// the corpora and seeded random runs that mix in every kind of key, one line each. A change
+// meant only to make the engine faster must leave every line as it was: run it before and
+// after and compare. `--answers=N` prints every answer of the N-th line, to find where two
+// builds part.
+std::vector<Key> random_keys(std::uint32_t seed, std::size_t count) {
+    std::mt19937 rng(seed);
+    constexpr std::string_view kLetters = "aaaeeeiooouuuyddwwsfrxjzqnnnghhtcmkplbv[]{}AEODW";
+    constexpr std::string_view kOther = "0123456789 ,.!?';:-";
+    const std::u32string kWide = U"đươâăêôĐÀ😀\u00a0";
+    std::uniform_int_distribution<int> kind(0, 99);
+    std::vector<Key> keys;
+    while (keys.size() < count) {
+        const int k = kind(rng);
+        if (k < 70) {
+            keys.push_back(Key::character(static_cast<unsigned char>(kLetters[rng() % kLetters.size()])));
+        } else if (k < 80) {
+            keys.push_back(Key::character(U' '));
+        } else if (k < 87) {
+            keys.push_back(Key::character(static_cast<unsigned char>(kOther[rng() % kOther.size()])));
+        } else if (k < 93) {
+            keys.push_back(Key::backspace());
+        } else if (k < 95) {
+            keys.push_back(Key::character(kWide[rng() % kWide.size()]));
+        } else if (k < 96) {
+            keys.push_back(Key::escape());
+        } else if (k < 97) {
+            keys.push_back(Key::verbatim());
+        } else if (k < 98) {
+            keys.push_back(Key::boundary());
+        } else if (k < 99) {
+            keys.push_back(Key::character(static_cast<char32_t>(32 + rng() % 95)));
+        } else {
+            keys.push_back(Key::abort());
+        }
+    }
+    return keys;
+}
+
+std::vector<Config> answer_option_sets() {
+    std::vector<Config> out;
+    for (Method method : {Method::Telex, Method::SimpleTelex, Method::Vni}) {
+        for (Charset charset : {Charset::Unicode, Charset::Tcvn3, Charset::Vni}) {
+            for (int bits = 0; bits < 16; ++bits) {
+                Config c;
+                c.method = method;
+                c.charset = charset;
+                c.tone_style = bits & 1 ? lurvin_core::config::ToneStyle::Modern
+                                        : lurvin_core::config::ToneStyle::Traditional;
+                c.spell_check = !(bits & 2);
+                c.auto_restore = !(bits & 4);
+                c.english_words = bits & 8;
+                out.push_back(c);
+            }
+        }
+        Config extras;  // every other option away from its default
+        extras.method = method;
+        extras.w_as_u = false;
+        extras.restore_double_letters = true;
+        extras.use_dictionary = true;
+        extras.english_context = false;
+        extras.bracket_keys = true;
+        extras.quick_telex = true;
+        extras.quick_consonants = true;
+        extras.esc_restore = true;
+        extras.auto_capitalize = true;
+        extras.ctrl_verbatim = true;
+        out.push_back(extras);
+        extras.w_as_u = true;
+        extras.defer_w = true;
+        extras.charset = Charset::Composite;
+        out.push_back(extras);
+    }
+    return out;
+}
+
+int answers(long trace) {
+    std::vector<std::pair<std::string, std::vector<Key>>> runs;
+    for (const Corpus& c : corpora()) {
+        if (c.keys.size() <= 20000) runs.emplace_back(c.name, c.keys);
+    }
+    for (const std::string name : {"telex_prose", "vni_prose", "random_ascii"}) {
+        for (const Corpus& c : corpora()) {
+            if (c.name == name) runs.emplace_back(c.name, c.keys);
+        }
+    }
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        runs.emplace_back("random_keys_" + std::to_string(seed), random_keys(seed, 100000));
+    }
+    long line = 0;
+    for (const Config& config : answer_option_sets()) {
+        for (const auto& [name, keys] : runs) {
+            ++line;
+            if (trace > 0 && line != trace) continue;
+            Engine engine(config);
+            std::uint64_t digest = 14695981039346656037ull;
+            const auto mix = [&digest](std::uint64_t v) { digest = (digest ^ v) * 1099511628211ull; };
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                const auto out = engine.process(keys[i]);
+                mix(static_cast<std::uint64_t>(out.kind));
+                mix(out.backspaces);
+                for (char32_t ch : out.insert) mix(ch);
+                for (char32_t ch : engine.shown) mix(ch);
+                if (trace > 0) {
+                    std::printf("%zu %s -> %s | %s\n", i,
+                                lurvin_core::engine::debug_text(keys[i]).c_str(),
+                                lurvin_core::engine::debug_text(out).c_str(),
+                                lurvin_core::text::to_utf8(engine.shown).c_str());
+                }
+            }
+            if (trace == 0) {
+                std::printf("%ld m%d c%d t%d s%d r%d e%d w%d %s %016llx\n", line,
+                            static_cast<int>(config.method), static_cast<int>(config.charset),
+                            static_cast<int>(config.tone_style), config.spell_check,
+                            config.auto_restore, config.english_words, config.w_as_u,
+                            name.c_str(), static_cast<unsigned long long>(digest));
+            }
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr std::string_view kAnswers = "--answers";
+    if (argc == 2 && std::string_view(argv[1]).starts_with(kAnswers)) {
+        const std::string_view rest = std::string_view(argv[1]).substr(kAnswers.size());
+        return answers(rest.starts_with("=") ? std::atol(rest.data() + 1) : 0);
+    }
     constexpr std::string_view kTypeOnce = "--type_once=";
     if (argc == 2 && std::string_view(argv[1]).starts_with(kTypeOnce)) {
         return type_once(std::string_view(argv[1]).substr(kTypeOnce.size()));
