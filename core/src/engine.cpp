@@ -108,6 +108,30 @@ letter::Letters checked_letters(const composer::Composer& c) {
 
 std::u32string_view view(const Text& t) { return {t.data(), t.size()}; }
 
+// composer::Composer() in place, every field of it: the letter list keeps its room.
+void clear(composer::Composer& c) {
+    c.letters.clear();
+    c.literal = false;
+    c.mark_undone = false;
+    c.caps_stroke_undone = false;
+    c.tone = 0;
+}
+
+// `s` becomes `text`, a word's few characters: appended one by one into the room `s` keeps,
+// where a general assignment takes the long way.
+void assign_short(std::u32string& s, std::u32string_view text) {
+    s.clear();
+    for (char32_t c : text) s.push_back(c);
+}
+
+// composer::Composer::literal_from(text) in place: the letter list keeps its room.
+void make_literal(composer::Composer& c, std::u32string_view text) {
+    clear(c);
+    c.letters.reserve(text.size());
+    for (char32_t ch : text) c.letters.emplace_back(ch);
+    c.literal = true;
+}
+
 void render(const letter::Letters& letters, std::uint8_t tone, config::ToneStyle style, Text& out) {
     out.resize_for_overwrite(letters.size());
     syllable::render_into(letters, tone, style, std::span<char32_t>(out.data(), out.size()));
@@ -180,18 +204,20 @@ Judgement judge(const composer::Composer& c, std::u32string_view seed_text,
     return j;
 }
 
-// The composition of the seed and `keys` into `r`, and the key that first made it literal.
-void compose(const composer::Composer& seed, std::u32string_view keys,
-             const config::Config& config, Replay& r) {
+// The composition of the seed and `keys` into `c`; returns the key that first made it literal.
+std::optional<std::size_t> compose(const composer::Composer& seed, std::u32string_view keys,
+                                   const config::Config& config, composer::Composer& c) {
     // Room for every key at once (a shortcut key adds two letters), so a long word is not
     // moved again while its keys are applied.
-    r.c.letters.reserve(seed.letters.size() + 2 * keys.size());
-    r.c = seed;
+    c.letters.reserve(seed.letters.size() + 2 * keys.size());
+    c = seed;
+    std::optional<std::size_t> undo_at;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        const bool was_literal = r.c.literal;
-        r.c.apply(keys[i], config);
-        if (!was_literal && r.c.literal && !r.undo_at) r.undo_at = i;
+        const bool was_literal = c.literal;
+        c.apply(keys[i], config);
+        if (!was_literal && c.literal && !undo_at) undo_at = i;
     }
+    return undo_at;
 }
 
 // Replays the whole word from its seed without touching an engine; `text` receives the word to
@@ -199,7 +225,7 @@ void compose(const composer::Composer& seed, std::u32string_view keys,
 Replay replay(const composer::Composer& seed, std::u32string_view seed_text,
               std::u32string_view keys, const config::Config& config, Text& text) {
     Replay r;
-    compose(seed, keys, config, r);
+    r.undo_at = compose(seed, keys, config, r.c);
     r.judgement = judge(r.c, seed_text, keys, config, text);
     return r;
 }
@@ -213,19 +239,6 @@ void Engine::reset() {
     history.clear();
 }
 
-namespace {
-
-// composer::Composer() in place, every field of it: the letter list keeps its room.
-void clear(composer::Composer& c) {
-    c.letters.clear();
-    c.literal = false;
-    c.mark_undone = false;
-    c.caps_stroke_undone = false;
-    c.tone = 0;
-}
-
-}  // namespace
-
 void Engine::reset_word() {
     // The same as Engine(config) but for the history, field by field: the text buffers and the
     // letter lists keep their room, so that the next word allocates nothing.
@@ -235,7 +248,10 @@ void Engine::reset_word() {
     keys.clear();
     clear(current);
     shown.clear();
-    snapshot.reset();
+    if (snapshot) {
+        spare_.keep(snapshot->engine);
+        snapshot.reset();
+    }
     before_restore.reset();
     spell_failed = false;
     verbatim_next = false;
@@ -314,8 +330,9 @@ LURVIN_INLINE(flatten) void Engine::hand_word_to(Engine& e) {
     keys.clear();
     e.shown = std::move(shown);
     shown.clear();
-    // The boxes move, and e's old ones go.
+    // The boxes move, and e's old ones go, its snapshot's box to be used again.
     if (snapshot || e.snapshot) {
+        if (e.snapshot) spare_.keep(e.snapshot->engine);
         e.snapshot = std::move(snapshot);
         snapshot.reset();
     }
@@ -408,15 +425,49 @@ void Engine::rebuild_into(Text& text) {
     settle(r.judgement, r.undo_at, view(text));
 }
 
+// Field by field, as it comes before every word given up (one key in eighteen of random keys):
+// the seed's text and the keys, which settle replaces right after, change places with the
+// snapshot's old ones instead of being copied. Made in a box kept from an earlier snapshot where
+// there is one. The composition is built again without the key only when a Backspace brings the
+// snapshot back, which is rare, with the options of the snapshot as a replay now would; the box
+// has no snapshot and no before_restore (neither has the word: it has none yet, and a key drops
+// the other).
+static_assert(aggregate::field_count<Word>() == 11,
+              "a field added to the word must be kept by Engine::keep_snapshot");
+
+LURVIN_INLINE(noinline) void Engine::keep_snapshot(std::size_t count) {
+    Box<Engine> box = spare_.take(config);
+    Engine& b = *box;
+    b.undo_at = undo_at;
+    b.seed = seed;
+    b.seed_text.swap(seed_text);
+    b.keys.swap(keys);
+    b.keys.pop_back();
+    clear(b.current);  // composed when a Backspace brings it back
+    assign_short(b.shown, shown);
+    b.snapshot.reset();
+    b.before_restore.reset();
+    b.spell_failed = spell_failed;
+    b.verbatim_next = verbatim_next;
+    b.sentence = sentence;
+    b.config = config;
+    b.full_way_only = full_way_only;
+    b.facts_.known = false;
+    snapshot.emplace();
+    snapshot->count = count;
+    snapshot->engine = std::move(box);
+}
+
 void Engine::settle(const Judgement& j, const std::optional<std::size_t>& undo,
                     std::u32string_view text) {
     undo_at = undo;
     spell_failed = j.guard == Guard::Raw && j.raw_differs;
     if (j.guard == Guard::GiveUp) {
-        // Given up for good: the rest of the word is typed as it comes.
-        current = composer::Composer::literal_from(text);
+        // Given up for good: the rest of the word is typed as it comes. Every field of the
+        // seed, its text, the keys and the composition is written, whatever they held.
+        make_literal(current, text);
         seed = current;
-        seed_text.assign(text);
+        assign_short(seed_text, text);
         keys.clear();
     }
 }
@@ -543,6 +594,7 @@ Output Engine::backspace() {
     if (snapshot && shown.size() == snapshot->count + 1) {
         // Right after the key that made the word impossible: bring back the word before it.
         Engine back = std::move(*snapshot->engine);
+        compose(back.seed, back.keys, back.config, back.current);
         std::u32string old = std::move(shown);
         auto kept = std::move(history);
         config::Config cfg = std::move(config);
@@ -634,20 +686,9 @@ LURVIN_INLINE(noinline) Output Engine::full_way(char32_t c, char32_t k, std::siz
         }
     }
 
-    // The key that makes the word impossible keeps the engine as it was before it, once; its
-    // composition is built again without the key.
+    // The key that makes the word impossible keeps the engine as it was before it, once.
     if (judgement.guard == Guard::GiveUp && !was_literal && !snapshot) {
-        // Made in its box: no snapshot yet, and no before_restore once edited.
-        Box<Engine> backup = Box<Engine>::make(config);
-        copy_word_to(*backup);
-        backup->keys.pop_back();
-        Replay r;
-        compose(seed, backup->keys, config, r);
-        backup->current = std::move(r.c);
-        const std::size_t count = text.empty() ? 0 : text.size() - 1;
-        snapshot.emplace();
-        snapshot->count = count;
-        snapshot->engine = std::move(backup);
+        keep_snapshot(text.empty() ? 0 : text.size() - 1);
     }
     settle(judgement, undo, view(text));
     facts_.known = false;

@@ -432,6 +432,18 @@ TEST(EngineOutput, AWordHandedToTheLineKeepsNothingOfTheWordItReplaces) {
     EXPECT_EQ(e.process(ch('f')), replace(2, "ài"));
 }
 
+TEST(EngineOutput, AnUndoSnapshotMadeInTheRoomOfAnEarlierOneKeepsNothingOfIt) {
+    // The room of a snapshot let go is kept for the next one, whether its word ended on a comma
+    // or the line dropped it from a word's room: a Backspace must bring back the new word.
+    for (const char* before : {"nghieengxq, ", "vieetjq . baq "}) {
+        Engine e;
+        type(e, before);
+        type(e, "toq");
+        EXPECT_EQ(e.process(Key::backspace()), kPass) << before;
+        EXPECT_EQ(e.process(ch('s')), replace(1, "ó")) << before;
+    }
+}
+
 TEST(EngineCopy, DeepCopySharesOnlyTheExpansionList) {
     Config c;
     c.macros.insert(U"vn", U"Việt Nam");

@@ -185,6 +185,9 @@ private:
     // reset_word does and keeping the room of its texts and letter lists for the next word.
     void hand_word_to(Engine& e);
     void rebuild_into(Text& text);  // rebuild() into a buffer of the caller
+    // Keeps the word as it stood before the key just applied, which makes it impossible, as
+    // its snapshot (`count` characters shown then, minus one); settle gives it up next.
+    void keep_snapshot(std::size_t count);
     // Takes in the judgement of `current` as the word shows `text`.
     void settle(const Judgement& judgement, const std::optional<std::size_t>& undo,
                 std::u32string_view text);
@@ -202,6 +205,9 @@ private:
     bool facts_in_use() const { return facts_.known && !full_way_only; }
 
     ShownFacts facts_;
+    // The box of the last snapshot let go, for the next one: random keys give a word up every
+    // few keys, and would allocate and free an engine each time.
+    SpareBox<Engine> spare_;
 };
 
 struct HistoryEntry {
