@@ -108,15 +108,6 @@ letter::Letters checked_letters(const composer::Composer& c) {
 
 std::u32string_view view(const Text& t) { return {t.data(), t.size()}; }
 
-// composer::Composer() in place, every field of it: the letter list keeps its room.
-void clear(composer::Composer& c) {
-    c.letters.clear();
-    c.literal = false;
-    c.mark_undone = false;
-    c.caps_stroke_undone = false;
-    c.tone = 0;
-}
-
 // `s` becomes `text`, a word's few characters: appended one by one into the room `s` keeps,
 // where a general assignment takes the long way.
 void assign_short(std::u32string& s, std::u32string_view text) {
@@ -126,10 +117,13 @@ void assign_short(std::u32string& s, std::u32string_view text) {
 
 // composer::Composer::literal_from(text) in place: the letter list keeps its room.
 void make_literal(composer::Composer& c, std::u32string_view text) {
-    clear(c);
+    c.letters.clear();
     c.letters.reserve(text.size());
     for (char32_t ch : text) c.letters.emplace_back(ch);
     c.literal = true;
+    c.mark_undone = false;
+    c.caps_stroke_undone = false;
+    c.tone = 0;
 }
 
 void render(const letter::Letters& letters, std::uint8_t tone, config::ToneStyle style, Text& out) {
@@ -239,26 +233,6 @@ void Engine::reset() {
     history.clear();
 }
 
-void Engine::reset_word() {
-    // The same as Engine(config) but for the history, field by field: the text buffers and the
-    // letter lists keep their room, so that the next word allocates nothing.
-    undo_at.reset();
-    clear(seed);
-    seed_text.clear();
-    keys.clear();
-    clear(current);
-    shown.clear();
-    if (snapshot) {
-        spare_.keep(snapshot->engine);
-        snapshot.reset();
-    }
-    before_restore.reset();
-    spell_failed = false;
-    verbatim_next = false;
-    sentence = 0;
-    Shortcuts::learn_empty_word(*this);
-}
-
 Engine Engine::word_copy() const {
     Engine e(config);
     copy_word_to(e);
@@ -271,86 +245,6 @@ void Engine::copy_word_to(Engine& e) const {
     e.config = config;
     e.full_way_only = full_way_only;
     e.facts_.known = false;
-}
-
-// How many fields an aggregate has: the most initializers it takes. Not in the unnamed
-// namespace, as the conversion is declared only, for the compile-time count, which clang
-// reports of a class of internal linkage.
-namespace aggregate {
-
-struct AnyField {
-    template <class T>
-    operator T() const;
-};
-
-template <class T, class... Fields>
-constexpr std::size_t field_count() {
-    if constexpr (requires { T{Fields{}..., AnyField{}}; }) {
-        return field_count<T, Fields..., AnyField>();
-    } else {
-        return sizeof...(Fields);
-    }
-}
-
-}  // namespace aggregate
-
-namespace {
-
-// The composition `from` into `to`, which keeps the room of its letter list; `from` is left
-// empty. Most words have no seed, and neither had the entry's old word: no letters to copy.
-void hand_composer(composer::Composer& from, composer::Composer& to) {
-    if (!from.letters.empty() || !to.letters.empty()) to.letters = from.letters;
-    to.literal = from.literal;
-    to.mark_undone = from.mark_undone;
-    to.caps_stroke_undone = from.caps_stroke_undone;
-    to.tone = from.tone;
-    clear(from);
-}
-
-}  // namespace
-
-// Field by field, unlike every other copy of a word, because it ends nearly every word of
-// prose: the parts most words leave empty are skipped, and this engine's word is left empty in
-// the same pass instead of being cleared after. Flattened: the moves of the texts and the copy of
-// the letters are inlined into that pass.
-static_assert(aggregate::field_count<Word>() == 11 &&
-                  aggregate::field_count<composer::Composer>() == 5,
-              "a field added to the word must be handed on by Engine::hand_word_to, and "
-              "cleared by Engine::reset_word");
-
-LURVIN_INLINE(flatten) void Engine::hand_word_to(Engine& e) {
-    // The texts move: e's old buffers come back to this engine's strings (libstdc++ hands a
-    // moved-into string's buffer back; libc++ frees it, and the next word would allocate
-    // again), which keep their room for the next word.
-    if (!seed_text.empty() || !e.seed_text.empty()) {
-        e.seed_text = std::move(seed_text);
-        seed_text.clear();
-    }
-    e.keys = std::move(keys);
-    keys.clear();
-    e.shown = std::move(shown);
-    shown.clear();
-    // The boxes move, and e's old ones go, its snapshot's box to be used again.
-    if (snapshot || e.snapshot) {
-        if (e.snapshot) spare_.keep(e.snapshot->engine);
-        e.snapshot = std::move(snapshot);
-        snapshot.reset();
-    }
-    if (before_restore || e.before_restore) e.before_restore = std::move(before_restore);
-    hand_composer(seed, e.seed);
-    hand_composer(current, e.current);
-    e.undo_at = undo_at;
-    undo_at.reset();
-    e.spell_failed = spell_failed;
-    spell_failed = false;
-    e.verbatim_next = verbatim_next;
-    verbatim_next = false;
-    e.sentence = sentence;
-    sentence = 0;
-    e.config = config;
-    e.full_way_only = full_way_only;
-    e.facts_.known = false;
-    Shortcuts::learn_empty_word(*this);
 }
 
 Engine Engine::literal_word(std::u32string_view text) const {
@@ -432,9 +326,6 @@ void Engine::rebuild_into(Text& text) {
 // snapshot back, which is rare, with the options of the snapshot as a replay now would; the box
 // has no snapshot and no before_restore (neither has the word: it has none yet, and a key drops
 // the other).
-static_assert(aggregate::field_count<Word>() == 11,
-              "a field added to the word must be kept by Engine::keep_snapshot");
-
 LURVIN_INLINE(noinline) void Engine::keep_snapshot(std::size_t count) {
     Box<Engine> box = spare_.take(config);
     Engine& b = *box;
@@ -443,7 +334,7 @@ LURVIN_INLINE(noinline) void Engine::keep_snapshot(std::size_t count) {
     b.seed_text.swap(seed_text);
     b.keys.swap(keys);
     b.keys.pop_back();
-    clear(b.current);  // composed when a Backspace brings it back
+    b.current.letters.clear();  // composed when a Backspace brings it back
     assign_short(b.shown, shown);
     b.snapshot.reset();
     b.before_restore.reset();

@@ -179,6 +179,7 @@ private:
     bool is_word_key(char32_t c) const;
     void reparse_seed();  // tries to read a literal seed back as a syllable
     void reset_word();    // reset, keeping the history
+    void clear_word();    // reset_word, inline where words end (engine_commit.cpp)
     void become_literal(std::u32string_view text);  // keeps the history
     void copy_word_to(Engine& e) const;  // word_copy into an existing engine (history kept)
     // copy_word_to for the word being committed, leaving this engine's word empty as
