@@ -543,6 +543,7 @@ Output Engine::backspace() {
 LURVIN_INLINE(noinline) Output Engine::full_way(char32_t c, char32_t k, std::size_t before,
                                           bool was_literal, const std::optional<std::size_t>& undo,
                                           bool impossible) {
+    if (impossible && facts_.shown_is_typed && k == c) return give_up_typed(c, was_literal, undo);
     Text text;
     Judgement judgement;
     if (impossible) {
@@ -592,6 +593,25 @@ LURVIN_INLINE(noinline) Output Engine::full_way(char32_t c, char32_t k, std::siz
         }
     }
     return emit_typed(view(text), c);
+}
+
+// full_way of a key that made the word impossible (as the add-letter stage found) where the word
+// shown is its raw keys and the key is typed as itself: what the give-up shows, the raw keys, is
+// the word shown and the key, which the application types. Nothing is rendered or compared, and
+// the doubled-key rule, which acts only on a word shown otherwise than typed, is passed by.
+Output Engine::give_up_typed(char32_t c, bool was_literal, const std::optional<std::size_t>& undo) {
+    if (!was_literal && !snapshot) keep_snapshot(shown.size());
+    shown.push_back(c);
+    Judgement judgement;
+    judgement.guard = Guard::GiveUp;
+    settle(judgement, undo, shown);
+    // The word is now its literal seed alone, shown as typed.
+    facts_.known = true;
+    facts_.shown_is_typed = true;
+    facts_.shown_is_typed_but_last = false;
+    facts_.keys_size = 0;
+    facts_.coded = false;
+    return Output::pass_through();
 }
 
 void apply(std::u32string& screen, Key key, const Output& out) {

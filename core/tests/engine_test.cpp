@@ -434,13 +434,13 @@ TEST(EngineOutput, AWordHandedToTheLineKeepsNothingOfTheWordItReplaces) {
 
 TEST(EngineOutput, AnUndoSnapshotMadeInTheRoomOfAnEarlierOneKeepsNothingOfIt) {
     // The room of a snapshot let go is kept for the next one, whether its word ended on a comma
-    // or the line dropped it from a word's room: a Backspace must bring back the new word.
-    for (const char* before : {"nghieengxq, ", "vieetjq . baq "}) {
+    // or the line dropped it from a word's room: a Backspace must bring back the new word. That
+    // word is "ie" as typed, no syllable yet, which the screen alone would give back to be typed
+    // as it stands from then on: "eu" must still make "iêu".
+    for (const char* before : {"", "nghieengxq, ", "vieetjq . baq "}) {
         Engine e;
         type(e, before);
-        type(e, "toq");
-        EXPECT_EQ(e.process(Key::backspace()), kPass) << before;
-        EXPECT_EQ(e.process(ch('s')), replace(1, "ó")) << before;
+        EXPECT_EQ(to_utf8(lurvin_core::engine::simulate(e, U"ieb\beu")), "iêu") << before;
     }
 }
 

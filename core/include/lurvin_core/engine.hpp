@@ -173,6 +173,8 @@ private:
     // cannot be Vietnamese.
     Output full_way(char32_t c, char32_t k, std::size_t before, bool was_literal,
                     const std::optional<std::size_t>& undo, bool impossible);
+    // full_way of a key that gives up a word shown as its raw keys, typed as itself.
+    Output give_up_typed(char32_t c, bool was_literal, const std::optional<std::size_t>& undo);
     Output backspace();
     Output escape();
     Output verbatim();
