@@ -115,15 +115,23 @@ void assign_short(std::u32string& s, std::u32string_view text) {
     for (char32_t c : text) s.push_back(c);
 }
 
-// composer::Composer::literal_from(text) in place: the letter list keeps its room.
-void make_literal(composer::Composer& c, std::u32string_view text) {
-    c.letters.clear();
-    c.letters.reserve(text.size());
-    for (char32_t ch : text) c.letters.emplace_back(ch);
-    c.literal = true;
-    c.mark_undone = false;
-    c.caps_stroke_undone = false;
-    c.tone = 0;
+// composer::Composer::literal_from(text) in place, into two compositions at once: the letter
+// lists keep their room, and each letter is made once.
+void make_literal(std::u32string_view text, composer::Composer& c, composer::Composer& d) {
+    const std::size_t n = text.size();
+    c.letters.resize_for_overwrite(n);
+    d.letters.resize_for_overwrite(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Letter l(text[i]);
+        c.letters[i] = l;
+        d.letters[i] = l;
+    }
+    for (composer::Composer* x : {&c, &d}) {
+        x->literal = true;
+        x->mark_undone = false;
+        x->caps_stroke_undone = false;
+        x->tone = 0;
+    }
 }
 
 void render(const letter::Letters& letters, std::uint8_t tone, config::ToneStyle style, Text& out) {
@@ -330,8 +338,13 @@ LURVIN_INLINE(noinline) void Engine::keep_snapshot(std::size_t count) {
     Box<Engine> box = spare_.take(config);
     Engine& b = *box;
     b.undo_at = undo_at;
-    b.seed = seed;
-    b.seed_text.swap(seed_text);
+    // Most words have no seed, and neither had the box's old word.
+    if (!seed.letters.empty() || !b.seed.letters.empty()) b.seed.letters = seed.letters;
+    b.seed.literal = seed.literal;
+    b.seed.mark_undone = seed.mark_undone;
+    b.seed.caps_stroke_undone = seed.caps_stroke_undone;
+    b.seed.tone = seed.tone;
+    if (!seed_text.empty() || !b.seed_text.empty()) b.seed_text.swap(seed_text);
     b.keys.swap(keys);
     b.keys.pop_back();
     b.current.letters.clear();  // composed when a Backspace brings it back
@@ -356,8 +369,7 @@ void Engine::settle(const Judgement& j, const std::optional<std::size_t>& undo,
     if (j.guard == Guard::GiveUp) {
         // Given up for good: the rest of the word is typed as it comes. Every field of the
         // seed, its text, the keys and the composition is written, whatever they held.
-        make_literal(current, text);
-        seed = current;
+        make_literal(text, current, seed);
         assign_short(seed_text, text);
         keys.clear();
     }
