@@ -88,7 +88,6 @@ using letter::Letter;
 
 bool is_ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
-bool is_bracket(char32_t c) { return c == U'[' || c == U']' || c == U'{' || c == U'}'; }
 
 bool is_letter_or_digit(char32_t c) {
     return is_ascii_letter(c) || is_ascii_digit(c) || unicode::is_alphabetic(c) ||
@@ -420,28 +419,16 @@ void Engine::resume(std::u32string_view text) {
     facts_.known = false;  // learnt of the empty word
 }
 
-Output Engine::process_other_key(Key key) {
+Output Engine::process_control_key(Key key) {
     switch (key.kind()) {
         case Key::Kind::Abort: reset(); return Output::pass_through();
         case Key::Kind::Escape: return escape();
         case Key::Kind::Verbatim: return verbatim();
         case Key::Kind::Boundary: return end_word(std::nullopt);
         case Key::Kind::Backspace: return backspace();
-        case Key::Kind::Char:
-            if (is_word_key(key.ch())) return char_key(key.ch());
-            return end_word(key.ch());
+        case Key::Kind::Char: break;  // process_other_char's
     }
     return Output::pass_through();
-}
-
-bool Engine::is_word_key(char32_t c) const {
-    if (is_ascii_letter(c)) return true;
-    switch (config.method) {
-        case Method::Vni: return is_ascii_digit(c) && !is_empty();
-        case Method::Telex: return config.bracket_keys && is_bracket(c);
-        case Method::SimpleTelex: return false;
-    }
-    return false;
 }
 
 Output Engine::escape() {

@@ -192,7 +192,10 @@ LURVIN_INLINE(always_inline) inline void Engine::clear_word() {
 
 void Engine::reset_word() { clear_word(); }
 
-Output Engine::end_word(std::optional<char32_t> key) {
+Output Engine::end_word(std::optional<char32_t> key) { return end_word_at(key); }
+
+// end_word, inline in process_other_char: nearly every character but a letter ends a word.
+LURVIN_INLINE(always_inline) inline Output Engine::end_word_at(std::optional<char32_t> key) {
     const bool word = !is_empty();
     const std::uint8_t next_sentence = sentence_after(key, sentence, word);
     const bool space = key == U' ';
@@ -219,6 +222,22 @@ Output Engine::end_word(std::optional<char32_t> key) {
     commit_word(space, r);
     sentence = next_sentence;
     return Output::pass_through();
+}
+
+// Here, beside the end of a word, which it takes in line.
+Output Engine::process_other_char(char32_t c) {
+    if (is_word_key(c)) return char_key(c);
+    return end_word_at(c);
+}
+
+bool Engine::is_word_key(char32_t c) const {
+    switch (config.method) {
+        case config::Method::Vni: return c >= U'0' && c <= U'9' && !is_empty();
+        case config::Method::Telex:
+            return config.bracket_keys && (c == U'[' || c == U']' || c == U'{' || c == U'}');
+        case config::Method::SimpleTelex: return false;
+    }
+    return false;
 }
 
 // Inline, as nearly every word ends through it.

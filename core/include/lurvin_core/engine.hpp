@@ -166,7 +166,8 @@ private:
     };
 
     Output process_legacy(Key key);     // process in TCVN3 and VNI Windows
-    Output process_other_key(Key key);  // process_unicode of a key that is no ASCII letter
+    Output process_other_char(char32_t c);  // process_unicode of a character but an ASCII letter
+    Output process_control_key(Key key);    // process_unicode of a key that is no character
     Output char_key(char32_t c);
     // char_key where no shortcut answers: the key `c`, typed as `k` after `before` keys, is
     // already applied to `current`; `impossible`: a shortcut found that the word with the key
@@ -178,7 +179,7 @@ private:
     Output backspace();
     Output escape();
     Output verbatim();
-    bool is_word_key(char32_t c) const;
+    bool is_word_key(char32_t c) const;  // of a character but an ASCII letter: a digit, a bracket
     void reparse_seed();  // tries to read a literal seed back as a syllable
     void reset_word();    // reset, keeping the history
     void clear_word();    // reset_word, inline where words end (engine_commit.cpp)
@@ -200,6 +201,7 @@ private:
 
     // The end of a word (engine_commit.cpp, engine_restore.cpp).
     std::optional<Output> end_word_replaced(std::uint8_t next_sentence);
+    Output end_word_at(std::optional<char32_t> key);
     Output end_word_restored(const Restoration& r, bool space, std::uint8_t next_sentence);
     void commit_word(bool space, const Restoration& r);
     Restoration restoration() const;
@@ -233,7 +235,8 @@ inline Output Engine::process(Key key) {
 
 inline Output Engine::process_unicode(Key key) {
     if (key.is_ascii_letter()) return char_key(key.ch());
-    return process_other_key(key);
+    if (key.is_char()) return process_other_char(key.ch());
+    return process_control_key(key);
 }
 
 // Feeds `keys` to the engine (0x08 as Backspace, 0x1B as Escape) and returns the text that
