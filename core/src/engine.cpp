@@ -88,7 +88,6 @@ using letter::Letter;
 
 bool is_ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
-bool is_bracket(char32_t c) { return c == U'[' || c == U']' || c == U'{' || c == U'}'; }
 
 bool is_letter_or_digit(char32_t c) {
     return is_ascii_letter(c) || is_ascii_digit(c) || unicode::is_alphabetic(c) ||
@@ -107,6 +106,32 @@ letter::Letters checked_letters(const composer::Composer& c) {
 }
 
 std::u32string_view view(const Text& t) { return {t.data(), t.size()}; }
+
+// `s` becomes `text`, a word's few characters: appended one by one into the room `s` keeps,
+// where a general assignment takes the long way.
+void assign_short(std::u32string& s, std::u32string_view text) {
+    s.clear();
+    for (char32_t c : text) s.push_back(c);
+}
+
+// composer::Composer::literal_from(text) in place, into two compositions at once: the letter
+// lists keep their room, and each letter is made once.
+void make_literal(std::u32string_view text, composer::Composer& c, composer::Composer& d) {
+    const std::size_t n = text.size();
+    c.letters.resize_for_overwrite(n);
+    d.letters.resize_for_overwrite(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Letter l(text[i]);
+        c.letters[i] = l;
+        d.letters[i] = l;
+    }
+    for (composer::Composer* x : {&c, &d}) {
+        x->literal = true;
+        x->mark_undone = false;
+        x->caps_stroke_undone = false;
+        x->tone = 0;
+    }
+}
 
 void render(const letter::Letters& letters, std::uint8_t tone, config::ToneStyle style, Text& out) {
     out.resize_for_overwrite(letters.size());
@@ -180,18 +205,20 @@ Judgement judge(const composer::Composer& c, std::u32string_view seed_text,
     return j;
 }
 
-// The composition of the seed and `keys` into `r`, and the key that first made it literal.
-void compose(const composer::Composer& seed, std::u32string_view keys,
-             const config::Config& config, Replay& r) {
+// The composition of the seed and `keys` into `c`; returns the key that first made it literal.
+std::optional<std::size_t> compose(const composer::Composer& seed, std::u32string_view keys,
+                                   const config::Config& config, composer::Composer& c) {
     // Room for every key at once (a shortcut key adds two letters), so a long word is not
     // moved again while its keys are applied.
-    r.c.letters.reserve(seed.letters.size() + 2 * keys.size());
-    r.c = seed;
+    c.letters.reserve(seed.letters.size() + 2 * keys.size());
+    c = seed;
+    std::optional<std::size_t> undo_at;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        const bool was_literal = r.c.literal;
-        r.c.apply(keys[i], config);
-        if (!was_literal && r.c.literal && !r.undo_at) r.undo_at = i;
+        const bool was_literal = c.literal;
+        c.apply(keys[i], config);
+        if (!was_literal && c.literal && !undo_at) undo_at = i;
     }
+    return undo_at;
 }
 
 // Replays the whole word from its seed without touching an engine; `text` receives the word to
@@ -199,7 +226,7 @@ void compose(const composer::Composer& seed, std::u32string_view keys,
 Replay replay(const composer::Composer& seed, std::u32string_view seed_text,
               std::u32string_view keys, const config::Config& config, Text& text) {
     Replay r;
-    compose(seed, keys, config, r);
+    r.undo_at = compose(seed, keys, config, r.c);
     r.judgement = judge(r.c, seed_text, keys, config, text);
     return r;
 }
@@ -211,36 +238,6 @@ Engine::Engine(config::Config c) : config(std::move(c)) {}
 void Engine::reset() {
     reset_word();
     history.clear();
-}
-
-namespace {
-
-// composer::Composer() in place, every field of it: the letter list keeps its room.
-void clear(composer::Composer& c) {
-    c.letters.clear();
-    c.literal = false;
-    c.mark_undone = false;
-    c.caps_stroke_undone = false;
-    c.tone = 0;
-}
-
-}  // namespace
-
-void Engine::reset_word() {
-    // The same as Engine(config) but for the history, field by field: the text buffers and the
-    // letter lists keep their room, so that the next word allocates nothing.
-    undo_at.reset();
-    clear(seed);
-    seed_text.clear();
-    keys.clear();
-    clear(current);
-    shown.clear();
-    snapshot.reset();
-    before_restore.reset();
-    spell_failed = false;
-    verbatim_next = false;
-    sentence = 0;
-    Shortcuts::learn_empty_word(*this);
 }
 
 Engine Engine::word_copy() const {
@@ -255,85 +252,6 @@ void Engine::copy_word_to(Engine& e) const {
     e.config = config;
     e.full_way_only = full_way_only;
     e.facts_.known = false;
-}
-
-// How many fields an aggregate has: the most initializers it takes. Not in the unnamed
-// namespace, as the conversion is declared only, for the compile-time count, which clang
-// reports of a class of internal linkage.
-namespace aggregate {
-
-struct AnyField {
-    template <class T>
-    operator T() const;
-};
-
-template <class T, class... Fields>
-constexpr std::size_t field_count() {
-    if constexpr (requires { T{Fields{}..., AnyField{}}; }) {
-        return field_count<T, Fields..., AnyField>();
-    } else {
-        return sizeof...(Fields);
-    }
-}
-
-}  // namespace aggregate
-
-namespace {
-
-// The composition `from` into `to`, which keeps the room of its letter list; `from` is left
-// empty. Most words have no seed, and neither had the entry's old word: no letters to copy.
-void hand_composer(composer::Composer& from, composer::Composer& to) {
-    if (!from.letters.empty() || !to.letters.empty()) to.letters = from.letters;
-    to.literal = from.literal;
-    to.mark_undone = from.mark_undone;
-    to.caps_stroke_undone = from.caps_stroke_undone;
-    to.tone = from.tone;
-    clear(from);
-}
-
-}  // namespace
-
-// Field by field, unlike every other copy of a word, because it ends nearly every word of
-// prose: the parts most words leave empty are skipped, and this engine's word is left empty in
-// the same pass instead of being cleared after. Flattened: the moves of the texts and the copy of
-// the letters are inlined into that pass.
-static_assert(aggregate::field_count<Word>() == 11 &&
-                  aggregate::field_count<composer::Composer>() == 5,
-              "a field added to the word must be handed on by Engine::hand_word_to, and "
-              "cleared by Engine::reset_word");
-
-LURVIN_INLINE(flatten) void Engine::hand_word_to(Engine& e) {
-    // The texts move: e's old buffers come back to this engine's strings (libstdc++ hands a
-    // moved-into string's buffer back; libc++ frees it, and the next word would allocate
-    // again), which keep their room for the next word.
-    if (!seed_text.empty() || !e.seed_text.empty()) {
-        e.seed_text = std::move(seed_text);
-        seed_text.clear();
-    }
-    e.keys = std::move(keys);
-    keys.clear();
-    e.shown = std::move(shown);
-    shown.clear();
-    // The boxes move, and e's old ones go.
-    if (snapshot || e.snapshot) {
-        e.snapshot = std::move(snapshot);
-        snapshot.reset();
-    }
-    if (before_restore || e.before_restore) e.before_restore = std::move(before_restore);
-    hand_composer(seed, e.seed);
-    hand_composer(current, e.current);
-    e.undo_at = undo_at;
-    undo_at.reset();
-    e.spell_failed = spell_failed;
-    spell_failed = false;
-    e.verbatim_next = verbatim_next;
-    verbatim_next = false;
-    e.sentence = sentence;
-    sentence = 0;
-    e.config = config;
-    e.full_way_only = full_way_only;
-    e.facts_.known = false;
-    Shortcuts::learn_empty_word(*this);
 }
 
 Engine Engine::literal_word(std::u32string_view text) const {
@@ -408,15 +326,50 @@ void Engine::rebuild_into(Text& text) {
     settle(r.judgement, r.undo_at, view(text));
 }
 
+// Field by field, as it comes before every word given up (one key in eighteen of random keys):
+// the seed's text and the keys, which settle replaces right after, change places with the
+// snapshot's old ones instead of being copied. Made in a box kept from an earlier snapshot where
+// there is one. The composition is built again without the key only when a Backspace brings the
+// snapshot back, which is rare, with the options of the snapshot as a replay now would; the box
+// has no snapshot and no before_restore (neither has the word: it has none yet, and a key drops
+// the other).
+LURVIN_INLINE(noinline) void Engine::keep_snapshot(std::size_t count) {
+    Box<Engine> box = spare_.take(config);
+    Engine& b = *box;
+    b.undo_at = undo_at;
+    // Most words have no seed, and neither had the box's old word.
+    if (!seed.letters.empty() || !b.seed.letters.empty()) b.seed.letters = seed.letters;
+    b.seed.literal = seed.literal;
+    b.seed.mark_undone = seed.mark_undone;
+    b.seed.caps_stroke_undone = seed.caps_stroke_undone;
+    b.seed.tone = seed.tone;
+    if (!seed_text.empty() || !b.seed_text.empty()) b.seed_text.swap(seed_text);
+    b.keys.swap(keys);
+    b.keys.pop_back();
+    b.current.letters.clear();  // composed when a Backspace brings it back
+    assign_short(b.shown, shown);
+    b.snapshot.reset();
+    b.before_restore.reset();
+    b.spell_failed = spell_failed;
+    b.verbatim_next = verbatim_next;
+    b.sentence = sentence;
+    b.config = config;
+    b.full_way_only = full_way_only;
+    b.facts_.known = false;
+    snapshot.emplace();
+    snapshot->count = count;
+    snapshot->engine = std::move(box);
+}
+
 void Engine::settle(const Judgement& j, const std::optional<std::size_t>& undo,
                     std::u32string_view text) {
     undo_at = undo;
     spell_failed = j.guard == Guard::Raw && j.raw_differs;
     if (j.guard == Guard::GiveUp) {
-        // Given up for good: the rest of the word is typed as it comes.
-        current = composer::Composer::literal_from(text);
-        seed = current;
-        seed_text.assign(text);
+        // Given up for good: the rest of the word is typed as it comes. Every field of the
+        // seed, its text, the keys and the composition is written, whatever they held.
+        make_literal(text, current, seed);
+        assign_short(seed_text, text);
         keys.clear();
     }
 }
@@ -466,28 +419,16 @@ void Engine::resume(std::u32string_view text) {
     facts_.known = false;  // learnt of the empty word
 }
 
-Output Engine::process_other_key(Key key) {
+Output Engine::process_control_key(Key key) {
     switch (key.kind()) {
         case Key::Kind::Abort: reset(); return Output::pass_through();
         case Key::Kind::Escape: return escape();
         case Key::Kind::Verbatim: return verbatim();
         case Key::Kind::Boundary: return end_word(std::nullopt);
         case Key::Kind::Backspace: return backspace();
-        case Key::Kind::Char:
-            if (is_word_key(key.ch())) return char_key(key.ch());
-            return end_word(key.ch());
+        case Key::Kind::Char: break;  // process_other_char's
     }
     return Output::pass_through();
-}
-
-bool Engine::is_word_key(char32_t c) const {
-    if (is_ascii_letter(c)) return true;
-    switch (config.method) {
-        case Method::Vni: return is_ascii_digit(c) && !is_empty();
-        case Method::Telex: return config.bracket_keys && is_bracket(c);
-        case Method::SimpleTelex: return false;
-    }
-    return false;
 }
 
 Output Engine::escape() {
@@ -543,6 +484,7 @@ Output Engine::backspace() {
     if (snapshot && shown.size() == snapshot->count + 1) {
         // Right after the key that made the word impossible: bring back the word before it.
         Engine back = std::move(*snapshot->engine);
+        compose(back.seed, back.keys, back.config, back.current);
         std::u32string old = std::move(shown);
         auto kept = std::move(history);
         config::Config cfg = std::move(config);
@@ -600,6 +542,7 @@ Output Engine::backspace() {
 LURVIN_INLINE(noinline) Output Engine::full_way(char32_t c, char32_t k, std::size_t before,
                                           bool was_literal, const std::optional<std::size_t>& undo,
                                           bool impossible) {
+    if (impossible && facts_.shown_is_typed && k == c) return give_up_typed(c, was_literal, undo);
     Text text;
     Judgement judgement;
     if (impossible) {
@@ -634,20 +577,9 @@ LURVIN_INLINE(noinline) Output Engine::full_way(char32_t c, char32_t k, std::siz
         }
     }
 
-    // The key that makes the word impossible keeps the engine as it was before it, once; its
-    // composition is built again without the key.
+    // The key that makes the word impossible keeps the engine as it was before it, once.
     if (judgement.guard == Guard::GiveUp && !was_literal && !snapshot) {
-        // Made in its box: no snapshot yet, and no before_restore once edited.
-        Box<Engine> backup = Box<Engine>::make(config);
-        copy_word_to(*backup);
-        backup->keys.pop_back();
-        Replay r;
-        compose(seed, backup->keys, config, r);
-        backup->current = std::move(r.c);
-        const std::size_t count = text.empty() ? 0 : text.size() - 1;
-        snapshot.emplace();
-        snapshot->count = count;
-        snapshot->engine = std::move(backup);
+        keep_snapshot(text.empty() ? 0 : text.size() - 1);
     }
     settle(judgement, undo, view(text));
     facts_.known = false;
@@ -660,6 +592,25 @@ LURVIN_INLINE(noinline) Output Engine::full_way(char32_t c, char32_t k, std::siz
         }
     }
     return emit_typed(view(text), c);
+}
+
+// full_way of a key that made the word impossible (as the add-letter stage found) where the word
+// shown is its raw keys and the key is typed as itself: what the give-up shows, the raw keys, is
+// the word shown and the key, which the application types. Nothing is rendered or compared, and
+// the doubled-key rule, which acts only on a word shown otherwise than typed, is passed by.
+Output Engine::give_up_typed(char32_t c, bool was_literal, const std::optional<std::size_t>& undo) {
+    if (!was_literal && !snapshot) keep_snapshot(shown.size());
+    shown.push_back(c);
+    Judgement judgement;
+    judgement.guard = Guard::GiveUp;
+    settle(judgement, undo, shown);
+    // The word is now its literal seed alone, shown as typed.
+    facts_.known = true;
+    facts_.shown_is_typed = true;
+    facts_.shown_is_typed_but_last = false;
+    facts_.keys_size = 0;
+    facts_.coded = false;
+    return Output::pass_through();
 }
 
 void apply(std::u32string& screen, Key key, const Output& out) {

@@ -7,6 +7,7 @@
 #include "lurvin_core/inlining.hpp"
 
 #include "engine_restore.hpp"
+#include "engine_shortcuts.hpp"
 
 namespace lurvin_core::engine {
 
@@ -78,7 +79,123 @@ std::u32string retype(HistoryList<HistoryEntry, Engine::kMaxHistory>& history,
 
 }  // namespace
 
-Output Engine::end_word(std::optional<char32_t> key) {
+// How many fields an aggregate has: the most initializers it takes. Not in the unnamed
+// namespace, as the conversion is declared only, for the compile-time count, which clang
+// reports of a class of internal linkage.
+namespace aggregate {
+
+struct AnyField {
+    template <class T>
+    operator T() const;
+};
+
+template <class T, class... Fields>
+constexpr std::size_t field_count() {
+    if constexpr (requires { T{Fields{}..., AnyField{}}; }) {
+        return field_count<T, Fields..., AnyField>();
+    } else {
+        return sizeof...(Fields);
+    }
+}
+
+}  // namespace aggregate
+
+namespace {
+
+// composer::Composer() in place, every field of it: the letter list keeps its room.
+void clear(composer::Composer& c) {
+    c.letters.clear();
+    c.literal = false;
+    c.mark_undone = false;
+    c.caps_stroke_undone = false;
+    c.tone = 0;
+}
+
+// The composition `from` into `to`, which keeps the room of its letter list; `from` is left
+// empty. Most words have no seed, and neither had the entry's old word: no letters to copy.
+void hand_composer(composer::Composer& from, composer::Composer& to) {
+    if (!from.letters.empty() || !to.letters.empty()) to.letters = from.letters;
+    to.literal = from.literal;
+    to.mark_undone = from.mark_undone;
+    to.caps_stroke_undone = from.caps_stroke_undone;
+    to.tone = from.tone;
+    clear(from);
+}
+
+}  // namespace
+
+// Field by field, unlike every other copy of a word, because it ends nearly every word of
+// prose: the parts most words leave empty are skipped, and this engine's word is left empty in
+// the same pass instead of being cleared after. Flattened: the moves of the texts and the copy of
+// the letters are inlined into that pass.
+static_assert(aggregate::field_count<Word>() == 11 &&
+                  aggregate::field_count<composer::Composer>() == 5,
+              "a field added to the word must be handed on by Engine::hand_word_to, cleared by "
+              "Engine::reset_word and kept by Engine::keep_snapshot (a field of the composition "
+              "also written by make_literal, engine.cpp)");
+
+LURVIN_INLINE(flatten) void Engine::hand_word_to(Engine& e) {
+    // The texts move: e's old buffers come back to this engine's strings (libstdc++ hands a
+    // moved-into string's buffer back; libc++ frees it, and the next word would allocate
+    // again), which keep their room for the next word.
+    if (!seed_text.empty() || !e.seed_text.empty()) {
+        e.seed_text = std::move(seed_text);
+        seed_text.clear();
+    }
+    e.keys = std::move(keys);
+    keys.clear();
+    e.shown = std::move(shown);
+    shown.clear();
+    // The boxes move, and e's old ones go, its snapshot's box to be used again.
+    if (snapshot || e.snapshot) {
+        if (e.snapshot) spare_.keep(e.snapshot->engine);
+        e.snapshot = std::move(snapshot);
+        snapshot.reset();
+    }
+    if (before_restore || e.before_restore) e.before_restore = std::move(before_restore);
+    hand_composer(seed, e.seed);
+    hand_composer(current, e.current);
+    e.undo_at = undo_at;
+    undo_at.reset();
+    e.spell_failed = spell_failed;
+    spell_failed = false;
+    e.verbatim_next = verbatim_next;
+    verbatim_next = false;
+    e.sentence = sentence;
+    sentence = 0;
+    e.config = config;
+    e.full_way_only = full_way_only;
+    e.facts_.known = false;
+    Shortcuts::learn_empty_word(*this);
+}
+
+// reset_word, inline in the ends of words below, which nearly every key but a letter takes.
+LURVIN_INLINE(always_inline) inline void Engine::clear_word() {
+    // The same as Engine(config) but for the history, field by field: the text buffers and the
+    // letter lists keep their room, so that the next word allocates nothing.
+    undo_at.reset();
+    clear(seed);
+    seed_text.clear();
+    keys.clear();
+    clear(current);
+    shown.clear();
+    if (snapshot) {
+        spare_.keep(snapshot->engine);
+        snapshot.reset();
+    }
+    before_restore.reset();
+    spell_failed = false;
+    verbatim_next = false;
+    sentence = 0;
+    Shortcuts::learn_empty_word(*this);
+}
+
+void Engine::reset_word() { clear_word(); }
+
+Output Engine::end_word(std::optional<char32_t> key) { return end_word_at(key); }
+
+// end_word, inline in process_other_char: nearly every character but a letter ends a word.
+LURVIN_INLINE(always_inline) inline Output Engine::end_word_at(std::optional<char32_t> key) {
     const bool word = !is_empty();
     const std::uint8_t next_sentence = sentence_after(key, sentence, word);
     const bool space = key == U' ';
@@ -89,7 +206,7 @@ Output Engine::end_word(std::optional<char32_t> key) {
         } else if (!history.empty()) {
             ++history.back().spaces;
         }
-        reset_word();
+        clear_word();
         sentence = next_sentence;
         return Output::pass_through();
     }
@@ -107,11 +224,27 @@ Output Engine::end_word(std::optional<char32_t> key) {
     return Output::pass_through();
 }
 
+// Here, beside the end of a word, which it takes in line.
+Output Engine::process_other_char(char32_t c) {
+    if (is_word_key(c)) return char_key(c);
+    return end_word_at(c);
+}
+
+bool Engine::is_word_key(char32_t c) const {
+    switch (config.method) {
+        case config::Method::Vni: return c >= U'0' && c <= U'9' && !is_empty();
+        case config::Method::Telex:
+            return config.bracket_keys && (c == U'[' || c == U']' || c == U'{' || c == U'}');
+        case config::Method::SimpleTelex: return false;
+    }
+    return false;
+}
+
 // Inline, as nearly every word ends through it.
 LURVIN_INLINE(always_inline) inline void Engine::commit_word(bool space, const Restoration& r) {
     if (!space) {
         history.clear();
-        reset_word();
+        clear_word();
         return;
     }
     HistoryEntry& entry = history.push_back_for_overwrite();
@@ -121,7 +254,7 @@ LURVIN_INLINE(always_inline) inline void Engine::commit_word(bool space, const R
         entry.engine = literal_word(keys);
         if (r.from_context) entry.engine.before_restore = Box<Engine>(word_copy());
         entry.ambiguous.reset();
-        reset_word();
+        clear_word();
     } else {
         entry.ambiguous = r.ambiguous;
         hand_word_to(entry.engine);

@@ -41,10 +41,14 @@ bool composition_may_show(int grade, const Letters& letters, std::uint8_t tone) 
            spell::is_caps_stroke_abbrev(std::span<const letter::Letter>(letters), tone);
 }
 
-// Whether `text` is `a` followed by `b`, without building that.
+// Whether `text` is `a` followed by `b`, without building that. Compared by the character
+// traits, which every source inlines, where a source that grows past the compiler's inlining
+// limits may call the string's comparison instead.
 inline bool is_concat(std::u32string_view text, std::u32string_view a, std::u32string_view b) {
-    return text.size() == a.size() + b.size() && text.substr(0, a.size()) == a &&
-           text.substr(a.size()) == b;
+    using Traits = std::char_traits<char32_t>;
+    return text.size() == a.size() + b.size() &&
+           Traits::compare(text.data(), a.data(), a.size()) == 0 &&
+           Traits::compare(text.data() + a.size(), b.data(), b.size()) == 0;
 }
 
 // Whether two keys are one key, a letter's case aside.

@@ -432,6 +432,18 @@ TEST(EngineOutput, AWordHandedToTheLineKeepsNothingOfTheWordItReplaces) {
     EXPECT_EQ(e.process(ch('f')), replace(2, "ài"));
 }
 
+TEST(EngineOutput, AnUndoSnapshotMadeInTheRoomOfAnEarlierOneKeepsNothingOfIt) {
+    // The room of a snapshot let go is kept for the next one, whether its word ended on a comma
+    // or the line dropped it from a word's room: a Backspace must bring back the new word. That
+    // word is "ie" as typed, no syllable yet, which the screen alone would give back to be typed
+    // as it stands from then on: "eu" must still make "iêu".
+    for (const char* before : {"", "nghieengxq, ", "vieetjq . baq "}) {
+        Engine e;
+        type(e, before);
+        EXPECT_EQ(to_utf8(lurvin_core::engine::simulate(e, U"ieb\beu")), "iêu") << before;
+    }
+}
+
 TEST(EngineCopy, DeepCopySharesOnlyTheExpansionList) {
     Config c;
     c.macros.insert(U"vn", U"Việt Nam");

@@ -166,25 +166,32 @@ private:
     };
 
     Output process_legacy(Key key);     // process in TCVN3 and VNI Windows
-    Output process_other_key(Key key);  // process_unicode of a key that is no ASCII letter
+    Output process_other_char(char32_t c);  // process_unicode of a character but an ASCII letter
+    Output process_control_key(Key key);    // process_unicode of a key that is no character
     Output char_key(char32_t c);
     // char_key where no shortcut answers: the key `c`, typed as `k` after `before` keys, is
     // already applied to `current`; `impossible`: a shortcut found that the word with the key
     // cannot be Vietnamese.
     Output full_way(char32_t c, char32_t k, std::size_t before, bool was_literal,
                     const std::optional<std::size_t>& undo, bool impossible);
+    // full_way of a key that gives up a word shown as its raw keys, typed as itself.
+    Output give_up_typed(char32_t c, bool was_literal, const std::optional<std::size_t>& undo);
     Output backspace();
     Output escape();
     Output verbatim();
-    bool is_word_key(char32_t c) const;
+    bool is_word_key(char32_t c) const;  // of a character but an ASCII letter: a digit, a bracket
     void reparse_seed();  // tries to read a literal seed back as a syllable
     void reset_word();    // reset, keeping the history
+    void clear_word();    // reset_word, inline where words end (engine_commit.cpp)
     void become_literal(std::u32string_view text);  // keeps the history
     void copy_word_to(Engine& e) const;  // word_copy into an existing engine (history kept)
     // copy_word_to for the word being committed, leaving this engine's word empty as
     // reset_word does and keeping the room of its texts and letter lists for the next word.
     void hand_word_to(Engine& e);
     void rebuild_into(Text& text);  // rebuild() into a buffer of the caller
+    // Keeps the word as it stood before the key just applied, which makes it impossible, as
+    // its snapshot (`count` characters shown then, minus one); settle gives it up next.
+    void keep_snapshot(std::size_t count);
     // Takes in the judgement of `current` as the word shows `text`.
     void settle(const Judgement& judgement, const std::optional<std::size_t>& undo,
                 std::u32string_view text);
@@ -194,6 +201,7 @@ private:
 
     // The end of a word (engine_commit.cpp, engine_restore.cpp).
     std::optional<Output> end_word_replaced(std::uint8_t next_sentence);
+    Output end_word_at(std::optional<char32_t> key);
     Output end_word_restored(const Restoration& r, bool space, std::uint8_t next_sentence);
     void commit_word(bool space, const Restoration& r);
     Restoration restoration() const;
@@ -202,6 +210,9 @@ private:
     bool facts_in_use() const { return facts_.known && !full_way_only; }
 
     ShownFacts facts_;
+    // The box of the last snapshot let go, for the next one: random keys give a word up every
+    // few keys, and would allocate and free an engine each time.
+    SpareBox<Engine> spare_;
 };
 
 struct HistoryEntry {
@@ -224,7 +235,8 @@ inline Output Engine::process(Key key) {
 
 inline Output Engine::process_unicode(Key key) {
     if (key.is_ascii_letter()) return char_key(key.ch());
-    return process_other_key(key);
+    if (key.is_char()) return process_other_char(key.ch());
+    return process_control_key(key);
 }
 
 // Feeds `keys` to the engine (0x08 as Backspace, 0x1B as Escape) and returns the text that

@@ -1,6 +1,6 @@
 #pragma once
-// The two containers the engine keeps its words in: a value on the heap that copies deeply,
-// and the list of the earlier words of a line.
+// The containers the engine keeps its words in: a value on the heap that copies deeply, room
+// kept for the next such value, and the list of the earlier words of a line.
 
 #include <cstddef>
 #include <memory>
@@ -42,6 +42,33 @@ public:
 
 private:
     std::unique_ptr<T> p_;
+};
+
+// Room kept in a box for its next value, apart from its owner's value: a copy or a move of the
+// owner starts without it, so that it never makes a copy deeper or an answer other.
+template <class T>
+class SpareBox {
+public:
+    SpareBox() = default;
+    SpareBox(const SpareBox&) {}
+    SpareBox& operator=(const SpareBox&) { return *this; }
+
+    // The box kept, whatever it holds, or else a new one made from `args`.
+    template <class... Args>
+    Box<T> take(Args&&... args) {
+        return box_ ? std::move(box_) : Box<T>::make(std::forward<Args>(args)...);
+    }
+    // Takes `b` (left empty) unless a box is kept already: then `b` goes.
+    void keep(Box<T>& b) {
+        if (box_) {
+            b.reset();
+        } else {
+            box_ = std::move(b);
+        }
+    }
+
+private:
+    Box<T> box_;
 };
 
 // The earlier words of a line (`Entry` each), oldest first, at most `Capacity`. A list that
