@@ -481,7 +481,6 @@ Output Engine::process_other_key(Key key) {
 }
 
 bool Engine::is_word_key(char32_t c) const {
-    if (is_ascii_letter(c)) return true;
     switch (config.method) {
         case Method::Vni: return is_ascii_digit(c) && !is_empty();
         case Method::Telex: return config.bracket_keys && is_bracket(c);

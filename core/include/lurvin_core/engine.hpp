@@ -37,6 +37,7 @@ public:
     constexpr bool is_ascii_letter() const {
         return (raw_ >= U'a' && raw_ <= U'z') || (raw_ >= U'A' && raw_ <= U'Z');
     }
+    constexpr bool is_ascii_digit() const { return raw_ - U'0' < 10; }
     constexpr char32_t ch() const { return is_char() ? raw_ : 0; }  // 0 unless a Char
     constexpr std::uint32_t raw() const { return raw_; }
 
@@ -166,7 +167,8 @@ private:
     };
 
     Output process_legacy(Key key);     // process in TCVN3 and VNI Windows
-    Output process_other_key(Key key);  // process_unicode of a key that is no ASCII letter
+    // process_unicode of a key that is neither an ASCII letter nor a digit VNI types in a word.
+    Output process_other_key(Key key);
     Output char_key(char32_t c);
     // char_key where no shortcut answers: the key `c`, typed as `k` after `before` keys, is
     // already applied to `current`; `impossible`: a shortcut found that the word with the key
@@ -176,7 +178,7 @@ private:
     Output backspace();
     Output escape();
     Output verbatim();
-    bool is_word_key(char32_t c) const;
+    bool is_word_key(char32_t c) const;  // of a key that is no ASCII letter: it edits the word
     void reparse_seed();  // tries to read a literal seed back as a syllable
     void reset_word();    // reset, keeping the history
     void become_literal(std::u32string_view text);  // keeps the history
@@ -222,8 +224,13 @@ inline Output Engine::process(Key key) {
     return process_unicode(key);
 }
 
+// VNI's tone and mark keys are digits, a fifth of its prose's keys: a digit in a word goes to
+// its way as straight as a letter does, as is_word_key would send it there.
 inline Output Engine::process_unicode(Key key) {
-    if (key.is_ascii_letter()) return char_key(key.ch());
+    if (key.is_ascii_letter() ||
+        (config.method == config::Method::Vni && key.is_ascii_digit() && !is_empty())) [[likely]] {
+        return char_key(key.ch());
+    }
     return process_other_key(key);
 }
 
