@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "composer_rules.hpp"
 #include "lurvin_core/inlining.hpp"
 #include "lurvin_core/syllable.hpp"
 
@@ -62,7 +63,7 @@ LURVIN_INLINE(flatten) Output Engine::char_key(char32_t c) {
     const bool was_literal = current.literal;
     const std::uint8_t was_tone = current.tone;
     std::optional<std::size_t> undo = before == 0 ? std::nullopt : undo_at;
-    const composer::Applied applied = current.apply(k, config);
+    const composer::Applied applied = composer::apply_key(current, k, config);
     if (!was_literal && current.literal && !undo) undo = before;
     bool impossible = false;
     if (facts_in_use()) {
