@@ -653,7 +653,7 @@ LURVIN_INLINE(noinline) Output Engine::full_way(char32_t c, char32_t k, std::siz
     if (!spell_failed) {
         Shortcuts::learn_shown(*this, view(text));
         if (judgement.coded && judgement.guard != Guard::GiveUp) {
-            facts_.coded = true;
+            facts_.coded = ShownFacts::Coded::Plain;
             facts_.syllable = judgement.syllable;
             facts_.codes = judgement.codes;
         }

@@ -157,11 +157,14 @@ private:
 
     // What the shortcuts keep of the word shown (see engine_shortcuts.hpp).
     struct ShownFacts {
+        // Whether `syllable` and `codes` hold, and of what letters.
+        enum class Coded : std::uint8_t { No, Plain, Horned };
+
         bool known = false;
         bool shown_is_typed = false;
         bool shown_is_typed_but_last = false;
         std::size_t keys_size = 0;
-        bool coded = false;
+        Coded coded = Coded::No;
         syllable::Syllable syllable;
         spell::LetterCodes codes = 0;
     };
