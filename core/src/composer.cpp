@@ -392,9 +392,11 @@ LURVIN_INLINE(noinline) LURVIN_INLINE(flatten) Applied apply_rules(Composer& c, 
 
 // A circumflex key with a vowel it could mark. The rules search the nucleus, the word's first
 // run of vowels, from its end ("tieng" + "e" marks the e), so the run's last vowel takes the
-// mark when the key matches it. An earlier vowel of the run ("ngoe" + "o") and a second
-// circumflex, which cancels the first, are for the rules. A "gi" or "qu" before the run only
-// shortens the nucleus at its start, and neither i nor u takes a circumflex.
+// mark when the key matches it. Where it does not, VNI's key marks the last a, e or o before it
+// ("cau" + "6" is "câu"); a Telex key's vowel there may be the key's own letter ("ngoe" + "o"),
+// which the rules judge. A second circumflex, which cancels the first, is for the rules too. A
+// "gi" or "qu" before the run only shortens the nucleus at its start, and neither i nor u takes
+// a circumflex.
 // Out of line and entered by a jump, so that other keys do not keep registers for it.
 LURVIN_INLINE(noinline) Applied apply_circumflex(Composer& c, char32_t key, const Config& config) {
     letter::Letters& l = c.letters;
@@ -402,14 +404,21 @@ LURVIN_INLINE(noinline) Applied apply_circumflex(Composer& c, char32_t key, cons
     std::size_t last = 0;
     while (last < n && !l[last].is_vowel()) ++last;
     while (last + 1 < n && l[last + 1].is_vowel()) ++last;
-    if (last < n && l[last].mark != letter::Circumflex) {
-        const char32_t base = l[last].base;
-        const bool matches = config.method == Method::Vni
-                                 ? (base == U'a' || base == U'e' || base == U'o')
-                                 : base == ascii_lower(key);
-        if (matches) {
-            l[last].mark = letter::Circumflex;
-            return Applied{Change::Marks, last};
+    if (last < n) {
+        const bool vni = config.method == Method::Vni;
+        const auto matches = [&](char32_t base) {
+            return vni ? (base == U'a' || base == U'e' || base == U'o') : base == ascii_lower(key);
+        };
+        std::size_t target = last;
+        if (!matches(l[last].base)) {
+            if (!vni) return apply_rules(c, key, config);
+            do {
+                if (target-- == 0 || !l[target].is_vowel()) return apply_rules(c, key, config);
+            } while (!matches(l[target].base));
+        }
+        if (l[target].mark != letter::Circumflex) {
+            l[target].mark = letter::Circumflex;
+            return Applied{Change::Marks, target};
         }
     }
     return apply_rules(c, key, config);
