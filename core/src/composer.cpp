@@ -424,6 +424,50 @@ LURVIN_INLINE(noinline) Applied apply_circumflex(Composer& c, char32_t key, cons
     return apply_rules(c, key, config);
 }
 
+// A horn key. The rules search the nucleus: the u of its first "uo" takes the horn and the o
+// with it, or the o alone once the u has it; else, in Telex, the a of an "oa" takes a breve;
+// else its first u, or else its first o, takes the horn. A word that starts with neither g nor
+// q has its nucleus in its first run of vowels ("gi" and "qu" may start it a letter later), so
+// those are looked for here in the run; a horn that cancels one, the breve and a key with
+// neither u nor o to mark are for the rules.
+// Out of line and entered by a jump, so that other keys do not keep registers for it.
+LURVIN_INLINE(noinline) Applied apply_horn(Composer& c, char32_t key, const Config& config) {
+    letter::Letters& l = c.letters;
+    const std::size_t n = l.size();
+    if (n == 0 || l[0].base == U'g' || l[0].base == U'q') return apply_rules(c, key, config);
+    std::size_t begin = 0;
+    while (begin < n && !l[begin].is_vowel()) ++begin;
+    std::size_t end = begin;
+    while (end < n && l[end].is_vowel()) ++end;
+    for (std::size_t i = begin; i + 1 < end; ++i) {
+        if (l[i].base != U'u' || l[i + 1].base != U'o') continue;
+        std::size_t at = i;
+        if (l[i].mark != letter::Horn) {
+            l[i + 1].mark = letter::Horn;
+        } else if (l[i + 1].mark != letter::Horn) {
+            at = i + 1;
+        } else {
+            return apply_rules(c, key, config);
+        }
+        l[at].mark = letter::Horn;
+        return Applied{Change::Marks, at};
+    }
+    if (config.method != Method::Vni) {
+        for (std::size_t i = begin; i + 1 < end; ++i) {
+            if (l[i].base == U'o' && l[i + 1].base == U'a') return apply_rules(c, key, config);
+        }
+    }
+    for (const char32_t target : {U'u', U'o'}) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (l[i].base != target) continue;
+            if (l[i].mark == letter::Horn) return apply_rules(c, key, config);
+            l[i].mark = letter::Horn;
+            return Applied{Change::Marks, i};
+        }
+    }
+    return apply_rules(c, key, config);
+}
+
 Applied Composer::apply(char32_t key, const config::Config& config) {
     return apply_key(*this, key, config);
 }
