@@ -284,13 +284,16 @@ bool Shortcuts::mark(Engine& e, const KeyStep& key, std::size_t& from) {
 LURVIN_INLINE(noinline) bool Shortcuts::mark_horned(Engine& e, std::size_t& from) {
     const letter::Letters& l = e.current.letters;
     const std::size_t n = l.size();
-    // The horn of a u may change the parse ("qu" is an initial, "qư" is not), and normalization
+    // A mark may change the parse only of a word that starts with "qu" or "gi" ("qu" is an
+    // initial, "qư" is not): elsewhere it is the one the facts hold, if they do. Normalization
     // may move marks within the nucleus ("thưo" is written "thuơ").
-    const syllable::Syllable s = syllable::parse(l);
+    Engine::ShownFacts& f = e.facts_;
+    const syllable::Syllable s = f.coded != Coded::No && l[0].base != U'q' && l[0].base != U'g'
+                                     ? f.syllable
+                                     : syllable::parse(l);
     letter::Letters room(l);
     const bool normalized = syllable::normalize(std::span<Letter>(room.data(), n), s);
     const std::span<const Letter> letters(room.data(), n);
-    Engine::ShownFacts& f = e.facts_;
     const bool judged = e.config.spell_check && !e.current.mark_undone;
     spell::LetterCodes codes = 0;
     if (judged) {
