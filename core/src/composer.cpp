@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "composer_rules.hpp"
 #include "lurvin_core/inlining.hpp"
 #include "lurvin_core/spell.hpp"
 #include "lurvin_core/syllable.hpp"
@@ -15,48 +16,6 @@ namespace {
 using config::Config;
 using config::Method;
 using letter::Letter;
-
-enum class Rule : std::uint8_t {
-    Plain,
-    Tone,
-    RemoveTone,
-    Circumflex,
-    Breve,
-    Horn,
-    Stroke,
-    BracketU,
-    BracketO,
-};
-
-struct KeyRule {
-    char32_t key;
-    Rule rule;
-    std::uint8_t tone = 0;
-};
-
-constexpr std::array kTelex = {
-    KeyRule{U's', Rule::Tone, 1},    KeyRule{U'f', Rule::Tone, 2},
-    KeyRule{U'r', Rule::Tone, 3},    KeyRule{U'x', Rule::Tone, 4},
-    KeyRule{U'j', Rule::Tone, 5},    KeyRule{U'z', Rule::RemoveTone},
-    KeyRule{U'a', Rule::Circumflex}, KeyRule{U'e', Rule::Circumflex},
-    KeyRule{U'o', Rule::Circumflex}, KeyRule{U'd', Rule::Stroke},
-    KeyRule{U'w', Rule::Horn},
-};
-
-constexpr std::array kBrackets = {
-    KeyRule{U'[', Rule::BracketU},
-    KeyRule{U'{', Rule::BracketU},
-    KeyRule{U']', Rule::BracketO},
-    KeyRule{U'}', Rule::BracketO},
-};
-
-constexpr std::array kVni = {
-    KeyRule{U'1', Rule::Tone, 1},    KeyRule{U'2', Rule::Tone, 2},
-    KeyRule{U'3', Rule::Tone, 3},    KeyRule{U'4', Rule::Tone, 4},
-    KeyRule{U'5', Rule::Tone, 5},    KeyRule{U'0', Rule::RemoveTone},
-    KeyRule{U'6', Rule::Circumflex}, KeyRule{U'7', Rule::Horn},
-    KeyRule{U'8', Rule::Breve},      KeyRule{U'9', Rule::Stroke},
-};
 
 // Doubled consonants with quick_telex: "cc" -> "ch" ... "tt" -> "th".
 constexpr std::array<std::pair<char32_t, char32_t>, 7> kDoubledInitials = {{
@@ -78,49 +37,7 @@ constexpr std::array kShortcuts = {
     Shortcut{U'k', U'c', U'h', false},
 };
 
-constexpr char32_t ascii_lower(char32_t c) { return (c >= U'A' && c <= U'Z') ? c + 32 : c; }
 bool is_capital_key(char32_t c) { return Letter(c).upper; }
-
-template <std::size_t N>
-constexpr std::optional<KeyRule> find_rule(const std::array<KeyRule, N>& table, char32_t k) {
-    for (const KeyRule& r : table) {
-        if (r.key == k) return r;
-    }
-    return std::nullopt;
-}
-
-// The rule of every ASCII key for each method, indexed by config::Method, looked up once per key
-// press. Telex's holds the bracket keys, which are plain letters unless bracket_keys is on.
-constexpr std::size_t kMethods = 3;
-
-constexpr KeyRule rule_of(char32_t key, Method method) {
-    const char32_t k = ascii_lower(key);
-    std::optional<KeyRule> found;
-    if (method == Method::Vni) {
-        found = find_rule(kVni, k);
-    } else {
-        found = find_rule(kTelex, k);
-        if (!found && method == Method::Telex) found = find_rule(kBrackets, key);
-    }
-    return found.value_or(KeyRule{k, Rule::Plain});
-}
-
-constexpr auto kAsciiRules = [] {
-    std::array<std::array<KeyRule, 128>, kMethods> out{};
-    for (std::size_t method = 0; method < kMethods; ++method) {
-        for (char32_t key = 0; key < 128; ++key) {
-            out[method][key] = rule_of(key, static_cast<Method>(method));
-        }
-    }
-    return out;
-}();
-
-constexpr bool is_bracket(Rule r) { return r == Rule::BracketU || r == Rule::BracketO; }
-
-// The rule of an ASCII key, before bracket_keys has its say.
-KeyRule ascii_rule(char32_t key, const Config& config) {
-    return kAsciiRules[static_cast<std::size_t>(config.method)][key];
-}
 
 KeyRule classify(char32_t key, const Config& config) {
     if (key >= 128) return KeyRule{key, Rule::Plain};  // no rule beyond ASCII
@@ -129,28 +46,9 @@ KeyRule classify(char32_t key, const Config& config) {
     return rule;
 }
 
-// The letter each ASCII key types as itself, as Letter(key) builds it: copied whole into the word.
-constexpr auto kAsciiLetters = [] {
-    std::array<Letter, 128> out{};
-    for (char32_t key = 0; key < 128; ++key) {
-        out[key].upper = key >= U'A' && key <= U'Z';
-        out[key].base = ascii_lower(key);
-    }
-    return out;
-}();
-
 bool is_mark_rule(Rule r) {
     return r == Rule::Circumflex || r == Rule::Breve || r == Rule::Horn || r == Rule::Stroke ||
            r == Rule::BracketU || r == Rule::BracketO;
-}
-
-// A plain loop: the four-way unrolled search of the standard library costs more than words of
-// a few letters take.
-bool has_vowel(const letter::Letters& letters) {
-    for (const Letter& l : letters) {
-        if (l.is_vowel()) return true;
-    }
-    return false;
 }
 
 bool all_capitals(const letter::Letters& letters) {
@@ -483,8 +381,6 @@ void Composer::undo_mark(char32_t key) {
     mark_undone = true;
 }
 
-namespace {
-
 // The key rules in full, out of line: the keys that apply settles at a glance do not pay for
 // their room. Flattened: the rules are one function with it.
 LURVIN_INLINE(noinline) LURVIN_INLINE(flatten) Applied apply_rules(Composer& c, char32_t key,
@@ -494,61 +390,13 @@ LURVIN_INLINE(noinline) LURVIN_INLINE(flatten) Applied apply_rules(Composer& c, 
     return rules.applied();
 }
 
-// What a key does to the composition as far as its rule and a glance at the letters tell.
-enum class Glance : std::uint8_t {
-    Letter,   // it adds itself as a plain letter
-    Tone,     // it sets the tone to the rule's (none for the key that removes it)
-    Stroke,   // it strokes the d that is the word's only letter
-    Nucleus,  // a circumflex key with a vowel to mark: apply_circumflex looks closer
-    Rules,    // it takes the rules in full
-};
-
-// The keys of prose that need no more than a glance, with the answer the rules give them: a
-// plain letter, a tone on a word with a vowel, a mark key with nothing to mark, the stroke of
-// a lone d. The shortcut options and the capital D after "DDD" are for the rules, which the
-// caller sees to.
-Glance glance(const Composer& c, KeyRule rule, const Config& config) {
-    // Most keys are plain letters: a test the processor learns, before the jump table.
-    if (c.literal || rule.rule == Rule::Plain) return Glance::Letter;
-    const letter::Letters& l = c.letters;
-    switch (rule.rule) {
-        case Rule::Plain: return Glance::Letter;
-        case Rule::Tone:
-            // A repeated tone cancels itself; without a vowel, only a w held back takes it.
-            if (has_vowel(l)) return c.tone == rule.tone ? Glance::Rules : Glance::Tone;
-            return l.size() == 1 && l[0].base == U'w' ? Glance::Rules : Glance::Letter;
-        case Rule::RemoveTone: return c.tone == 0 ? Glance::Letter : Glance::Tone;
-        case Rule::Circumflex: {
-            if (c.mark_undone) return Glance::Letter;
-            const bool vni = config.method == Method::Vni;
-            bool found = false;
-            for (const Letter& x : l) {
-                found |= vni ? (x.base == U'a' || x.base == U'e' || x.base == U'o')
-                             : x.base == rule.key;
-            }
-            return found ? Glance::Nucleus : Glance::Letter;
-        }
-        case Rule::Stroke:
-            // A lone letter is the d the key strokes (a second stroke cancels the first), or
-            // stays as it is.
-            if (c.mark_undone || l.empty()) return Glance::Letter;
-            if (l.size() != 1) return Glance::Rules;
-            if (l[0].base != U'd') return Glance::Letter;
-            return l[0].mark != letter::Stroke ? Glance::Stroke : Glance::Rules;
-        case Rule::BracketU:
-        case Rule::BracketO:
-            return c.mark_undone || !config.bracket_keys ? Glance::Letter : Glance::Rules;
-        case Rule::Breve:
-        case Rule::Horn: return c.mark_undone ? Glance::Letter : Glance::Rules;
-    }
-    return Glance::Rules;
-}
-
 // A circumflex key with a vowel it could mark. The rules search the nucleus, the word's first
 // run of vowels, from its end ("tieng" + "e" marks the e), so the run's last vowel takes the
-// mark when the key matches it. An earlier vowel of the run ("ngoe" + "o") and a second
-// circumflex, which cancels the first, are for the rules. A "gi" or "qu" before the run only
-// shortens the nucleus at its start, and neither i nor u takes a circumflex.
+// mark when the key matches it. Where it does not, VNI's key marks the last a, e or o before it
+// ("cau" + "6" is "câu"); a Telex key's vowel there may be the key's own letter ("ngoe" + "o"),
+// which the rules judge. A second circumflex, which cancels the first, is for the rules too. A
+// "gi" or "qu" before the run only shortens the nucleus at its start, and neither i nor u takes
+// a circumflex.
 // Out of line and entered by a jump, so that other keys do not keep registers for it.
 LURVIN_INLINE(noinline) Applied apply_circumflex(Composer& c, char32_t key, const Config& config) {
     letter::Letters& l = c.letters;
@@ -556,41 +404,75 @@ LURVIN_INLINE(noinline) Applied apply_circumflex(Composer& c, char32_t key, cons
     std::size_t last = 0;
     while (last < n && !l[last].is_vowel()) ++last;
     while (last + 1 < n && l[last + 1].is_vowel()) ++last;
-    if (last < n && l[last].mark != letter::Circumflex) {
-        const char32_t base = l[last].base;
-        const bool matches = config.method == Method::Vni
-                                 ? (base == U'a' || base == U'e' || base == U'o')
-                                 : base == ascii_lower(key);
-        if (matches) {
-            l[last].mark = letter::Circumflex;
-            return Applied{Change::Marks, last};
+    if (last < n) {
+        const bool vni = config.method == Method::Vni;
+        const auto matches = [&](char32_t base) {
+            return vni ? (base == U'a' || base == U'e' || base == U'o') : base == ascii_lower(key);
+        };
+        std::size_t target = last;
+        if (!matches(l[last].base)) {
+            if (!vni) return apply_rules(c, key, config);
+            do {
+                if (target-- == 0 || !l[target].is_vowel()) return apply_rules(c, key, config);
+            } while (!matches(l[target].base));
+        }
+        if (l[target].mark != letter::Circumflex) {
+            l[target].mark = letter::Circumflex;
+            return Applied{Change::Marks, target};
         }
     }
     return apply_rules(c, key, config);
 }
 
-}  // namespace
-
-Applied Composer::apply_in_full(char32_t key, const config::Config& config) {
-    return apply_rules(*this, key, config);
+// A horn key. The rules search the nucleus: the u of its first "uo" takes the horn and the o
+// with it, or the o alone once the u has it; else, in Telex, the a of an "oa" takes a breve;
+// else its first u, or else its first o, takes the horn. A word that starts with neither g nor
+// q has its nucleus in its first run of vowels ("gi" and "qu" may start it a letter later), so
+// those are looked for here in the run; a horn that cancels one, the breve and a key with
+// neither u nor o to mark are for the rules.
+// Out of line and entered by a jump, so that other keys do not keep registers for it.
+LURVIN_INLINE(noinline) Applied apply_horn(Composer& c, char32_t key, const Config& config) {
+    letter::Letters& l = c.letters;
+    const std::size_t n = l.size();
+    if (n == 0 || l[0].base == U'g' || l[0].base == U'q') return apply_rules(c, key, config);
+    std::size_t begin = 0;
+    while (begin < n && !l[begin].is_vowel()) ++begin;
+    std::size_t end = begin;
+    while (end < n && l[end].is_vowel()) ++end;
+    for (std::size_t i = begin; i + 1 < end; ++i) {
+        if (l[i].base != U'u' || l[i + 1].base != U'o') continue;
+        std::size_t at = i;
+        if (l[i].mark != letter::Horn) {
+            l[i + 1].mark = letter::Horn;
+        } else if (l[i + 1].mark != letter::Horn) {
+            at = i + 1;
+        } else {
+            return apply_rules(c, key, config);
+        }
+        l[at].mark = letter::Horn;
+        return Applied{Change::Marks, at};
+    }
+    if (config.method != Method::Vni) {
+        for (std::size_t i = begin; i + 1 < end; ++i) {
+            if (l[i].base == U'o' && l[i + 1].base == U'a') return apply_rules(c, key, config);
+        }
+    }
+    for (const char32_t target : {U'u', U'o'}) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (l[i].base != target) continue;
+            if (l[i].mark == letter::Horn) return apply_rules(c, key, config);
+            l[i].mark = letter::Horn;
+            return Applied{Change::Marks, i};
+        }
+    }
+    return apply_rules(c, key, config);
 }
 
 Applied Composer::apply(char32_t key, const config::Config& config) {
-    // Keys beyond ASCII, the shortcut options, the capital D after "DDD" and a list that must
-    // grow go straight to the rules.
-    if (key < 128 && !caps_stroke_undone && !config.quick_telex && !config.quick_consonants &&
-        letters.size() != letters.capacity()) {
-        const KeyRule rule = ascii_rule(key, config);
-        switch (glance(*this, rule, config)) {
-            case Glance::Letter:
-                letters.push_back(kAsciiLetters[key]);
-                return Applied{Change::Appended, 0};
-            case Glance::Tone: tone = rule.tone; return Applied{Change::Tone, 0};
-            case Glance::Stroke: letters[0].mark = letter::Stroke; return Applied{Change::Marks, 0};
-            case Glance::Nucleus: return apply_circumflex(*this, key, config);
-            case Glance::Rules: break;
-        }
-    }
+    return apply_key(*this, key, config);
+}
+
+Applied Composer::apply_in_full(char32_t key, const config::Config& config) {
     return apply_rules(*this, key, config);
 }
 

@@ -586,7 +586,7 @@ LURVIN_INLINE(noinline) Output Engine::full_way(char32_t c, char32_t k, std::siz
     if (!spell_failed) {
         Shortcuts::learn_shown(*this, view(text));
         if (judgement.coded && judgement.guard != Guard::GiveUp) {
-            facts_.coded = true;
+            facts_.coded = ShownFacts::Coded::Plain;
             facts_.syllable = judgement.syllable;
             facts_.codes = judgement.codes;
         }
@@ -609,7 +609,7 @@ Output Engine::give_up_typed(char32_t c, bool was_literal, const std::optional<s
     facts_.shown_is_typed = true;
     facts_.shown_is_typed_but_last = false;
     facts_.keys_size = 0;
-    facts_.coded = false;
+    facts_.coded = ShownFacts::Coded::No;
     return Output::pass_through();
 }
 

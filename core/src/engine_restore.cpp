@@ -125,7 +125,8 @@ bool Engine::restores_itself() const {
 
     // The last key usually left the parse and codes of the letters in the facts of the word
     // shown (a word without a horned u, which normalization leaves as it is).
-    const bool coded = facts_in_use() && facts_.coded && facts_.keys_size == keys.size();
+    const bool coded = facts_in_use() && facts_.coded == ShownFacts::Coded::Plain &&
+                       facts_.keys_size == keys.size();
     if (!coded) return restores_uncoded(e.current, c.use_dictionary);
     const syllable::Syllable& s = facts_.syllable;
     if (!s.has_vowel()) return false;

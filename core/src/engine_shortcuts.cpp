@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "composer_rules.hpp"
 #include "lurvin_core/inlining.hpp"
 #include "lurvin_core/syllable.hpp"
 
@@ -62,7 +63,7 @@ LURVIN_INLINE(flatten) Output Engine::char_key(char32_t c) {
     const bool was_literal = current.literal;
     const std::uint8_t was_tone = current.tone;
     std::optional<std::size_t> undo = before == 0 ? std::nullopt : undo_at;
-    const composer::Applied applied = current.apply(k, config);
+    const composer::Applied applied = composer::apply_key(current, k, config);
     if (!was_literal && current.literal && !undo) undo = before;
     bool impossible = false;
     if (facts_in_use()) {
@@ -115,7 +116,7 @@ void Shortcuts::learn_shown(Engine& e, std::u32string_view text) {
     f.shown_is_typed_but_last =
         !keys.empty() && is_concat(text, e.seed_text, keys.substr(0, keys.size() - 1));
     f.keys_size = keys.size();
-    f.coded = false;
+    f.coded = Coded::No;
 }
 
 bool Shortcuts::add_letter(Engine& e, const KeyStep& key, std::size_t& from,
@@ -130,8 +131,9 @@ bool Shortcuts::add_letter(Engine& e, const KeyStep& key, std::size_t& from,
     if (current.tone != 0) return false;
     const config::Config& config = e.config;
     const bool judged = config.spell_check && !current.literal && !current.mark_undone;
-    // A coded word has no horned u (see the facts above).
-    if (!current.literal && !(judged && f.coded) && normalization_reaches_back(l)) return false;
+    // A Plain coded word has no horned u (see the facts above).
+    const bool plain = f.coded == Coded::Plain;
+    if (!current.literal && !(judged && plain) && normalization_reaches_back(l)) return false;
     const char32_t r = l.back().render(0);
     // Where the composition may not show, the raw keys show instead, which is the same text
     // only while the word shown is its raw keys. A word that cannot be Vietnamese takes the full
@@ -141,7 +143,7 @@ bool Shortcuts::add_letter(Engine& e, const KeyStep& key, std::size_t& from,
     spell::LetterCodes codes = 0;
     if (judged) {
         if (n > spell::CODED_LETTERS) return false;
-        if (f.coded) {
+        if (plain) {
             s = syllable::parse_extended(l, f.syllable);
             const std::uint8_t code = spell::code_of(l.back());
             if (code == 0) return false;
@@ -178,7 +180,7 @@ bool Shortcuts::add_letter(Engine& e, const KeyStep& key, std::size_t& from,
     learnt.shown_is_typed = f.shown_is_typed && r == key.k;
     learnt.shown_is_typed_but_last = text_is_typed_before;
     learnt.keys_size = e.keys.size();
-    learnt.coded = judged;
+    learnt.coded = judged ? Coded::Plain : Coded::No;
     learnt.syllable = s;
     learnt.codes = codes;
     return true;
@@ -186,8 +188,8 @@ bool Shortcuts::add_letter(Engine& e, const KeyStep& key, std::size_t& from,
 
 bool Shortcuts::change_tone(Engine& e, const KeyStep& key, std::size_t& from) {
     if (!rewrites_in_place(e, key)) return false;
-    if (!e.facts_.coded) return change_tone_uncoded(e, key.was_tone, from);
-    // A coded word has no horned u, which normalization leaves as it is.
+    if (e.facts_.coded == Coded::No) return change_tone_uncoded(e, key.was_tone, from);
+    // The letters of a coded word are as normalization leaves them.
     const std::span<const Letter> letters(e.current.letters);
     const syllable::Syllable& s = e.facts_.syllable;
     const std::uint8_t tone = e.current.tone;
@@ -247,11 +249,13 @@ bool Shortcuts::mark(Engine& e, const KeyStep& key, std::size_t& from) {
     if (n > spell::CODED_LETTERS || e.current.tone != 0) return false;
     if (syllable::may_normalize(l)) return mark_horned(e, from);
     // Marks other than the horn of a u leave the parse as it was.
-    const syllable::Syllable s = f.coded ? f.syllable : syllable::parse(l);
+    // Marks only add: without a horned u now, the word had none before either.
+    const bool plain = f.coded == Coded::Plain;
+    const syllable::Syllable s = plain ? f.syllable : syllable::parse(l);
     spell::LetterCodes codes = 0;
     const bool judged = e.config.spell_check && !e.current.mark_undone;
     if (judged) {
-        if (f.coded) {
+        if (plain) {
             // The codes of the letters before the first marked one stay.
             const spell::LetterCodes kept = (spell::LetterCodes{1} << (6 * from)) - 1;
             codes = f.codes & kept;
@@ -268,7 +272,7 @@ bool Shortcuts::mark(Engine& e, const KeyStep& key, std::size_t& from) {
     // Without a tone every letter renders on its own: the word shown changes from the first
     // marked letter, which now shows its mark.
     for (std::size_t i = from; i < n; ++i) e.shown[i] = l[i].render(0);
-    f.coded = judged;
+    f.coded = judged ? Coded::Plain : Coded::No;
     f.syllable = s;
     f.codes = codes;
     relearn_typed(e, true);
@@ -280,15 +284,23 @@ bool Shortcuts::mark(Engine& e, const KeyStep& key, std::size_t& from) {
 LURVIN_INLINE(noinline) bool Shortcuts::mark_horned(Engine& e, std::size_t& from) {
     const letter::Letters& l = e.current.letters;
     const std::size_t n = l.size();
-    // The horn of a u may change the parse ("qu" is an initial, "qư" is not), and normalization
+    // A mark may change the parse only of a word that starts with "qu" or "gi" ("qu" is an
+    // initial, "qư" is not): elsewhere it is the one the facts hold, if they do. Normalization
     // may move marks within the nucleus ("thưo" is written "thuơ").
-    const syllable::Syllable s = syllable::parse(l);
-    letter::Letters room;
-    const std::span<const Letter> letters = syllable::normalized_copy(l, s, room);
-    if (e.config.spell_check && !e.current.mark_undone) {
-        const std::optional<spell::LetterCodes> codes = spell::letter_codes(letters);
-        if (!codes) return false;
-        if (!composition_may_show(spell::check(letters, s, *codes, 0), letters, 0)) return false;
+    Engine::ShownFacts& f = e.facts_;
+    const syllable::Syllable s = f.coded != Coded::No && l[0].base != U'q' && l[0].base != U'g'
+                                     ? f.syllable
+                                     : syllable::parse(l);
+    letter::Letters room(l);
+    const bool normalized = syllable::normalize(std::span<Letter>(room.data(), n), s);
+    const std::span<const Letter> letters(room.data(), n);
+    const bool judged = e.config.spell_check && !e.current.mark_undone;
+    spell::LetterCodes codes = 0;
+    if (judged) {
+        const std::optional<spell::LetterCodes> all = spell::letter_codes(letters);
+        if (!all) return false;
+        if (!composition_may_show(spell::check(letters, s, *all, 0), letters, 0)) return false;
+        codes = *all;
     }
     // Without a tone every letter renders on its own. The word shown changes from the first
     // marked letter or the first letter of the nucleus, whichever comes first, unless that
@@ -297,7 +309,11 @@ LURVIN_INLINE(noinline) bool Shortcuts::mark_horned(Engine& e, std::size_t& from
     while (first < n && e.shown[first] == letters[first].render(0)) ++first;
     for (std::size_t i = first; i < n; ++i) e.shown[i] = letters[i].render(0);
     from = first;
-    e.facts_.coded = false;  // a word with a horned u is judged as normalized
+    // A word with a horned u is judged as normalized, which is as it stands unless
+    // normalization changed a letter.
+    f.coded = judged && !normalized ? Coded::Horned : Coded::No;
+    f.syllable = s;
+    f.codes = codes;
     relearn_typed(e, true);
     return true;
 }
@@ -322,7 +338,7 @@ void Shortcuts::relearn_typed(Engine& e, bool shows_tone_or_mark) {
         f.shown_is_typed_but_last = false;
         return;
     }
-    const bool coded = f.coded;
+    const Coded coded = f.coded;
     learn_shown(e, e.shown);
     f.coded = coded;
 }
@@ -343,9 +359,15 @@ std::optional<std::string_view> Engine::stale_fact() const {
         (!all.empty() && is_concat(shown, seed_text, all.substr(0, all.size() - 1)))) {
         return "the word shown is typed but the last key";
     }
-    if (f.coded) {
+    if (f.coded != ShownFacts::Coded::No) {
         const letter::Letters& l = current.letters;
-        if (syllable::may_normalize(l)) return "a coded word has no horned u";
+        if (f.coded == ShownFacts::Coded::Plain && syllable::may_normalize(l)) {
+            return "a Plain coded word has no horned u";
+        }
+        if (f.coded == ShownFacts::Coded::Horned &&
+            (!syllable::may_normalize(l) || current.literal || letters != l)) {
+            return "a Horned coded word has a horned u that normalization leaves as it is";
+        }
         if (f.syllable != syllable::parse(l)) return "the parse of the letters";
         const std::optional<spell::LetterCodes> codes = spell::letter_codes(l);
         if (!codes || *codes != f.codes) return "the codes of the letters";

@@ -27,8 +27,13 @@ namespace lurvin_core::engine {
 //                            that forgot to forget them
 //   coded, syllable, codes   while the spelling is judged: the parse of the letters and their
 //                            packed codes, so that a letter added to them is judged without
-//                            reading the others again. Only a word without a horned u, which
-//                            normalization leaves as it is, is coded.
+//                            reading the others again. Only letters that normalization leaves
+//                            as they are, and so are judged and shown as they stand, are coded:
+//                            Plain, a word without a horned u, which normalization never
+//                            changes; Horned, one with a horned u that it leaves as it is (the
+//                            mark stage learns it, so that the tone after the horn is judged
+//                            from the facts). A letter added to a Horned word may make
+//                            normalization reach back: the add-letter stage reads Plain only.
 
 // Whether the spelling lets the composition show, `grade` being that of `letters` with `tone`:
 // a valid syllable does, and so does a capital abbreviation with Đ ("HĐND"), which is none.
@@ -82,6 +87,8 @@ struct KeyStep {
 //    `impossible`, so that the full way does not judge the word again.
 // A stage may assume the facts are known; it checks that they were learnt at `before` keys.
 struct Shortcuts {
+    using Coded = Engine::ShownFacts::Coded;
+
     static bool add_letter(Engine& e, const KeyStep& key, std::size_t& from,
                            bool& impossible);
     static bool change_tone(Engine& e, const KeyStep& key, std::size_t& from);
@@ -97,7 +104,7 @@ struct Shortcuts {
         e.facts_ = Engine::ShownFacts{};
         e.facts_.known = true;
         e.facts_.shown_is_typed = true;
-        e.facts_.coded = true;
+        e.facts_.coded = Coded::Plain;
     }
 
 private:

@@ -53,15 +53,17 @@ Syllable parse(std::span<const Letter> letters) {
 
 void normalize(std::span<Letter> letters) { normalize(letters, parse(letters)); }
 
-void normalize(std::span<Letter> letters, const Syllable& s) {
+bool normalize(std::span<Letter> letters, const Syllable& s) {
     const std::size_t a = s.vowel_begin;
     const std::size_t b = s.vowel_end;
+    bool changed = false;
 
     // Typing w on the u of "uo" marks only the u; the o takes the horn too as soon as anything
     // follows the pair, since ưo never stands inside a word.
     for (std::size_t i = a; i + 1 < b; ++i) {
         if (i + 2 < s.len && is(letters[i], U'u', letter::Horn) && is(letters[i + 1], U'o', letter::NoMark)) {
             letters[i + 1].mark = letter::Horn;
+            changed = true;
         }
     }
 
@@ -74,8 +76,10 @@ void normalize(std::span<Letter> letters, const Syllable& s) {
             letters[a].mark = letter::NoMark;
             letters[a].key.reset();
             letters[a + 1].mark = letter::Horn;
+            changed = true;
         }
     }
+    return changed;
 }
 
 std::span<const Letter> normalized_copy(std::span<const Letter> letters, const Syllable& s,

@@ -392,6 +392,8 @@ TEST(EngineSimulate, EveryMethod) {
     EXPECT_EQ(sim(method(Method::SimpleTelex), "tieengs vieetj\b\bt"), "tiếng vit");
     EXPECT_EQ(sim(method(Method::Vni), "a1\b"), "");
     EXPECT_EQ(sim(method(Method::Vni), "vie65t \b1"), "viết");
+    // A digit edits a VNI word, but no word starts with one.
+    EXPECT_EQ(sim(method(Method::Vni), "2a3 4 x5"), "2ả 4 x5");
 }
 
 // A word ends in the room of the word the line drops, and the engine goes on in the room of

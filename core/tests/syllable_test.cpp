@@ -65,7 +65,12 @@ TEST(SyllableNormalize, RepairsTheHornsOfUo) {
         {U"ngưo", U"ngưo"}, {U"thưô", U"thuơ"},   {U"tưo", U"tưo"},    {U"ươ", U"ươ"},
         {U"thươ", U"thuơ"}, {U"ưôn", U"ưôn"},     {U"mươi", U"mươi"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(normalized(in), out) << lurvin_core::text::to_utf8(in);
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(normalized(in), out) << lurvin_core::text::to_utf8(in);
+        auto w = word(in);
+        EXPECT_EQ(syllable::normalize(w.letters, syllable::parse(w.letters)), in != out)
+            << "whether it changed a letter: " << lurvin_core::text::to_utf8(in);
+    }
 }
 
 TEST(SyllableNormalize, HornRepairDropsTheKeyOfTheU) {

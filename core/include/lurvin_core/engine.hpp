@@ -37,6 +37,7 @@ public:
     constexpr bool is_ascii_letter() const {
         return (raw_ >= U'a' && raw_ <= U'z') || (raw_ >= U'A' && raw_ <= U'Z');
     }
+    constexpr bool is_ascii_digit() const { return raw_ - U'0' < 10; }
     constexpr char32_t ch() const { return is_char() ? raw_ : 0; }  // 0 unless a Char
     constexpr std::uint32_t raw() const { return raw_; }
 
@@ -156,11 +157,14 @@ private:
 
     // What the shortcuts keep of the word shown (see engine_shortcuts.hpp).
     struct ShownFacts {
+        // Whether `syllable` and `codes` hold, and of what letters.
+        enum class Coded : std::uint8_t { No, Plain, Horned };
+
         bool known = false;
         bool shown_is_typed = false;
         bool shown_is_typed_but_last = false;
         std::size_t keys_size = 0;
-        bool coded = false;
+        Coded coded = Coded::No;
         syllable::Syllable syllable;
         spell::LetterCodes codes = 0;
     };
@@ -233,8 +237,13 @@ inline Output Engine::process(Key key) {
     return process_unicode(key);
 }
 
+// VNI's tone and mark keys are digits, a fifth of its prose's keys: a digit in a word goes to
+// its way as straight as a letter does, as is_word_key would send it there.
 inline Output Engine::process_unicode(Key key) {
-    if (key.is_ascii_letter()) return char_key(key.ch());
+    if (key.is_ascii_letter() ||
+        (config.method == config::Method::Vni && key.is_ascii_digit() && !is_empty())) [[likely]] {
+        return char_key(key.ch());
+    }
     if (key.is_char()) return process_other_char(key.ch());
     return process_control_key(key);
 }

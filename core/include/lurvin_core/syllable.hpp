@@ -93,7 +93,8 @@ inline std::span<const Letter> normalized(std::span<const Letter> letters, const
 // The same three with the parse of the letters already made, for callers that need it more
 // than once per key. normalize only moves marks within the nucleus, so the parse of a letter
 // list is also the parse of its normalized form.
-void normalize(std::span<Letter> letters, const Syllable& s);
+// Returns whether it changed a letter.
+bool normalize(std::span<Letter> letters, const Syllable& s);
 // tone_position for a nucleus of two vowels or more, which looks at the letters.
 std::size_t tone_position_in_nucleus(std::span<const Letter> letters, const Syllable& s,
                                      config::ToneStyle style);
