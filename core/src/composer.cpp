@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "composer_rules.hpp"
 #include "lurvin_core/inlining.hpp"
@@ -424,21 +425,43 @@ LURVIN_INLINE(noinline) Applied apply_circumflex(Composer& c, char32_t key, cons
     return apply_rules(c, key, config);
 }
 
+namespace {
+
+// The word's first run of vowels, [first, second): its nucleus, but that "gi" and "qu" may start
+// the nucleus a letter later.
+std::pair<std::size_t, std::size_t> first_vowel_run(const letter::Letters& l) {
+    const std::size_t n = l.size();
+    std::size_t begin = 0;
+    while (begin < n && !l[begin].is_vowel()) ++begin;
+    std::size_t end = begin;
+    while (end < n && l[end].is_vowel()) ++end;
+    return {begin, end};
+}
+
+// The letter at `i` takes `mark`, as the rules give it; one that has it already is for the
+// rules, as the key cancels it.
+Applied give_mark(Composer& c, std::size_t i, std::uint8_t mark, char32_t key,
+                  const Config& config) {
+    if (c.letters[i].mark == mark) return apply_rules(c, key, config);
+    c.letters[i].mark = mark;
+    return Applied{Change::Marks, i};
+}
+
+}  // namespace
+
 // A horn key. The rules search the nucleus: the u of its first "uo" takes the horn and the o
 // with it, or the o alone once the u has it; else, in Telex, the a of an "oa" takes a breve;
-// else its first u, or else its first o, takes the horn. A word that starts with neither g nor
-// q has its nucleus in its first run of vowels ("gi" and "qu" may start it a letter later), so
-// those are looked for here in the run; a horn that cancels one, the breve and a key with
-// neither u nor o to mark are for the rules.
+// else its first u, or else its first o, takes the horn; else, in Telex, its first a takes a
+// breve. A word that starts with neither g nor q has its nucleus in its first run of vowels
+// ("gi" and "qu" may start it a letter later), so those are looked for here in the run; a mark
+// that the key cancels and a key with nothing to mark are for the rules.
 // Out of line and entered by a jump, so that other keys do not keep registers for it.
 LURVIN_INLINE(noinline) Applied apply_horn(Composer& c, char32_t key, const Config& config) {
     letter::Letters& l = c.letters;
     const std::size_t n = l.size();
     if (n == 0 || l[0].base == U'g' || l[0].base == U'q') return apply_rules(c, key, config);
-    std::size_t begin = 0;
-    while (begin < n && !l[begin].is_vowel()) ++begin;
-    std::size_t end = begin;
-    while (end < n && l[end].is_vowel()) ++end;
+    const auto [begin, end] = first_vowel_run(l);
+    const bool w = config.method != Method::Vni;
     for (std::size_t i = begin; i + 1 < end; ++i) {
         if (l[i].base != U'u' || l[i + 1].base != U'o') continue;
         std::size_t at = i;
@@ -452,18 +475,34 @@ LURVIN_INLINE(noinline) Applied apply_horn(Composer& c, char32_t key, const Conf
         l[at].mark = letter::Horn;
         return Applied{Change::Marks, at};
     }
-    if (config.method != Method::Vni) {
+    if (w) {
         for (std::size_t i = begin; i + 1 < end; ++i) {
-            if (l[i].base == U'o' && l[i + 1].base == U'a') return apply_rules(c, key, config);
+            if (l[i].base == U'o' && l[i + 1].base == U'a') {
+                return give_mark(c, i + 1, letter::Breve, key, config);
+            }
         }
     }
     for (const char32_t target : {U'u', U'o'}) {
         for (std::size_t i = begin; i < end; ++i) {
-            if (l[i].base != target) continue;
-            if (l[i].mark == letter::Horn) return apply_rules(c, key, config);
-            l[i].mark = letter::Horn;
-            return Applied{Change::Marks, i};
+            if (l[i].base == target) return give_mark(c, i, letter::Horn, key, config);
         }
+    }
+    if (w) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (l[i].base == U'a') return give_mark(c, i, letter::Breve, key, config);
+        }
+    }
+    return apply_rules(c, key, config);
+}
+
+// VNI's breve key: the rules give the breve to the last a of the nucleus, which is the last a
+// of the first run of vowels, as neither the i of "gi" nor the u of "qu" is one. A breve that
+// the key cancels and a key with no a to mark are for the rules.
+LURVIN_INLINE(noinline) Applied apply_breve(Composer& c, char32_t key, const Config& config) {
+    const letter::Letters& l = c.letters;
+    const auto [begin, end] = first_vowel_run(l);
+    for (std::size_t i = end; i-- > begin;) {
+        if (l[i].base == U'a') return give_mark(c, i, letter::Breve, key, config);
     }
     return apply_rules(c, key, config);
 }

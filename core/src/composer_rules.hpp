@@ -121,8 +121,9 @@ inline bool has_vowel(const letter::Letters& letters) {
 Applied apply_rules(Composer& c, char32_t key, const config::Config& config);
 // A circumflex key with a vowel it could mark (composer.cpp).
 Applied apply_circumflex(Composer& c, char32_t key, const config::Config& config);
-// A horn key (composer.cpp).
+// A horn key, and VNI's breve key (composer.cpp).
 Applied apply_horn(Composer& c, char32_t key, const config::Config& config);
+Applied apply_breve(Composer& c, char32_t key, const config::Config& config);
 
 // What a key does to the composition as far as its rule and a glance at the letters tell.
 enum class Glance : std::uint8_t {
@@ -131,6 +132,7 @@ enum class Glance : std::uint8_t {
     Stroke,   // it strokes the d that is the word's only letter
     Nucleus,  // a circumflex key with a vowel to mark: apply_circumflex looks closer
     Horn,     // a horn key: apply_horn looks closer
+    Breve,    // VNI's breve key: apply_breve looks closer
     Rules,    // it takes the rules in full
 };
 
@@ -169,7 +171,7 @@ inline Glance glance(const Composer& c, KeyRule rule, const config::Config& conf
         case Rule::BracketU:
         case Rule::BracketO:
             return c.mark_undone || !config.bracket_keys ? Glance::Letter : Glance::Rules;
-        case Rule::Breve: return c.mark_undone ? Glance::Letter : Glance::Rules;
+        case Rule::Breve: return c.mark_undone ? Glance::Letter : Glance::Breve;
         case Rule::Horn: return c.mark_undone ? Glance::Letter : Glance::Horn;
     }
     return Glance::Rules;
@@ -190,6 +192,7 @@ inline Applied apply_key(Composer& c, char32_t key, const config::Config& config
             case Glance::Stroke: c.letters[0].mark = letter::Stroke; return Applied{Change::Marks, 0};
             case Glance::Nucleus: return apply_circumflex(c, key, config);
             case Glance::Horn: return apply_horn(c, key, config);
+            case Glance::Breve: return apply_breve(c, key, config);
             case Glance::Rules: break;
         }
     }

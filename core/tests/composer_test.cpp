@@ -211,7 +211,8 @@ TEST(Composer, ApplyDoesWhatTheRulesDo) {
         "ana",     "bana",     "oaeo",    "ww",       "twnw",    "giw",    "w",       "Wj",
         "tie6ng1", "d9u7o75c", "u7o7",    "a66",      "ho7",     "a8",     "[[",      "t]i",
         "ng[]if",  "asz",      "ass",     "vieetjq",  "xooong",  "ccc",    "Ddd",     "aAa",
-        "cau",     "ca6u6",    "quay",    "yeu",      "gieo",    "Ay6",
+        "cau",     "ca6u6",    "quay",    "yeu",      "gieo",    "Ay6",     "namw",    "hoa8",
+        "a88",     "tuaw",
     };
     const std::u32string keys = U"abcdefghijklmnopqrstuvwxyzADEOUWDSFRXJZ0123456789[]{} ,ăĐé";
     for (const auto& [name, config] : rule_configs()) {
