@@ -118,7 +118,7 @@ void assign_short(std::u32string& s, std::u32string_view text) {
 // `from` has the room of a long word (a key held down, a pasted identifier) that `to` has not:
 // then it is copied, so that `from` keeps its room for the words to come instead of growing it
 // again key by key.
-void take_text(std::u32string& from, std::u32string& to) {
+LURVIN_INLINE(always_inline) inline void take_text(std::u32string& from, std::u32string& to) {
     constexpr std::size_t kLong = 32;  // characters: as many as a Text holds on the stack
     if (from.capacity() <= kLong || to.capacity() >= from.capacity()) {
         to.swap(from);
