@@ -114,6 +114,19 @@ void assign_short(std::u32string& s, std::u32string_view text) {
     for (char32_t c : text) s.push_back(c);
 }
 
+// `from` into `to`, for a caller that overwrites `from` next: the two change places, unless
+// `from` has the room of a long word (a key held down, a pasted identifier) that `to` has not:
+// then it is copied, so that `from` keeps its room for the words to come instead of growing it
+// again key by key.
+LURVIN_INLINE(always_inline) inline void take_text(std::u32string& from, std::u32string& to) {
+    constexpr std::size_t kLong = 32;  // characters: as many as a Text holds on the stack
+    if (from.capacity() <= kLong || to.capacity() >= from.capacity()) {
+        to.swap(from);
+    } else {
+        to = from;
+    }
+}
+
 // composer::Composer::literal_from(text) in place, into two compositions at once: the letter
 // lists keep their room, and each letter is made once.
 void make_literal(std::u32string_view text, composer::Composer& c, composer::Composer& d) {
@@ -330,10 +343,10 @@ void Engine::rebuild_into(Text& text) {
 // the seed's text and the keys, which settle replaces right after, change places with the
 // snapshot's old ones instead of being copied. Made in a box kept from an earlier snapshot where
 // there is one. The composition is built again without the key only when a Backspace brings the
-// snapshot back, which is rare, with the options of the snapshot as a replay now would; the box
-// has no snapshot and no before_restore (neither has the word: it has none yet, and a key drops
-// the other).
-LURVIN_INLINE(noinline) void Engine::keep_snapshot(std::size_t count) {
+// snapshot back, which is rare, with the options of the snapshot as a replay now would, and so
+// is the word shown where it was the raw keys. The box has no snapshot and no before_restore
+// (neither has the word: it has none yet, and a key drops the other).
+LURVIN_INLINE(noinline) void Engine::keep_snapshot(std::size_t count, bool shown_is_typed) {
     Box<Engine> box = spare_.take(config);
     Engine& b = *box;
     b.undo_at = undo_at;
@@ -343,11 +356,17 @@ LURVIN_INLINE(noinline) void Engine::keep_snapshot(std::size_t count) {
     b.seed.mark_undone = seed.mark_undone;
     b.seed.caps_stroke_undone = seed.caps_stroke_undone;
     b.seed.tone = seed.tone;
-    if (!seed_text.empty() || !b.seed_text.empty()) b.seed_text.swap(seed_text);
-    b.keys.swap(keys);
+    // Swapped only for as much room: a long word (a key held down) would otherwise hand its
+    // room to the snapshot and grow it again key by key.
+    if (!seed_text.empty() || !b.seed_text.empty()) take_text(seed_text, b.seed_text);
+    take_text(keys, b.keys);
     b.keys.pop_back();
     b.current.letters.clear();  // composed when a Backspace brings it back
-    assign_short(b.shown, shown);
+    if (shown_is_typed) {
+        b.shown.clear();  // the seed's text and the keys: made again by a Backspace
+    } else {
+        assign_short(b.shown, shown);
+    }
     b.snapshot.reset();
     b.before_restore.reset();
     b.spell_failed = spell_failed;
@@ -359,6 +378,7 @@ LURVIN_INLINE(noinline) void Engine::keep_snapshot(std::size_t count) {
     snapshot.emplace();
     snapshot->count = count;
     snapshot->engine = std::move(box);
+    snapshot->shown_is_typed = shown_is_typed;
 }
 
 void Engine::settle(const Judgement& j, const std::optional<std::size_t>& undo,
@@ -488,7 +508,8 @@ Output Engine::backspace() {
         std::u32string old = std::move(shown);
         auto kept = std::move(history);
         config::Config cfg = std::move(config);
-        std::u32string text = std::move(back.shown);
+        std::u32string text =
+            snapshot->shown_is_typed ? back.seed_text + back.keys : std::move(back.shown);
         *this = std::move(back);
         facts_.known = false;  // learnt of the word before the snapshot's key
         history = std::move(kept);
@@ -579,7 +600,7 @@ LURVIN_INLINE(noinline) Output Engine::full_way(char32_t c, char32_t k, std::siz
 
     // The key that makes the word impossible keeps the engine as it was before it, once.
     if (judgement.guard == Guard::GiveUp && !was_literal && !snapshot) {
-        keep_snapshot(text.empty() ? 0 : text.size() - 1);
+        keep_snapshot(text.empty() ? 0 : text.size() - 1, false);
     }
     settle(judgement, undo, view(text));
     facts_.known = false;
@@ -599,7 +620,7 @@ LURVIN_INLINE(noinline) Output Engine::full_way(char32_t c, char32_t k, std::siz
 // the word shown and the key, which the application types. Nothing is rendered or compared, and
 // the doubled-key rule, which acts only on a word shown otherwise than typed, is passed by.
 Output Engine::give_up_typed(char32_t c, bool was_literal, const std::optional<std::size_t>& undo) {
-    if (!was_literal && !snapshot) keep_snapshot(shown.size());
+    if (!was_literal && !snapshot) keep_snapshot(shown.size(), true);
     shown.push_back(c);
     Judgement judgement;
     judgement.guard = Guard::GiveUp;

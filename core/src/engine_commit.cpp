@@ -215,11 +215,17 @@ LURVIN_INLINE(always_inline) inline Output Engine::end_word_at(std::optional<cha
         if (std::optional<Output> out = end_word_replaced(next_sentence)) return std::move(*out);
     }
 
-    const Restoration r = may_restore(*this) ? restoration() : Restoration{};
-    if (r.to_keys || (r.restore | r.revert).any()) return end_word_restored(r, space, next_sentence);
-
-    // A word that stands as it is shown, which nearly every word does.
-    commit_word(space, r);
+    // A word that stands as it is shown, which nearly every word does, and every word with the
+    // restoration off but rare ones: committed without a restoration to read.
+    if (!may_restore(*this)) {
+        commit_word(space, Restoration{});
+    } else {
+        const Restoration r = restoration();
+        if (r.to_keys || (r.restore | r.revert).any()) {
+            return end_word_restored(r, space, next_sentence);
+        }
+        commit_word(space, r);
+    }
     sentence = next_sentence;
     return Output::pass_through();
 }

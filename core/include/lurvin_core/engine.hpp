@@ -92,6 +92,8 @@ struct Engine;
 struct Snapshot {
     std::size_t count = 0;  // characters shown then, minus one
     Box<Engine> engine;     // without history
+    // The word shown then was its raw keys, which the engine holds: its `shown` is left empty.
+    bool shown_is_typed = false;
 };
 
 // The word in progress, every field of it: copying a word copies this whole.
@@ -194,8 +196,9 @@ private:
     void hand_word_to(Engine& e);
     void rebuild_into(Text& text);  // rebuild() into a buffer of the caller
     // Keeps the word as it stood before the key just applied, which makes it impossible, as
-    // its snapshot (`count` characters shown then, minus one); settle gives it up next.
-    void keep_snapshot(std::size_t count);
+    // its snapshot (`count` characters shown then, minus one; `shown_is_typed`: the word shown
+    // was its raw keys); settle gives it up next.
+    void keep_snapshot(std::size_t count, bool shown_is_typed);
     // Takes in the judgement of `current` as the word shows `text`.
     void settle(const Judgement& judgement, const std::optional<std::size_t>& undo,
                 std::u32string_view text);
