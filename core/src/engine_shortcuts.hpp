@@ -34,6 +34,10 @@ namespace lurvin_core::engine {
 //                            mark stage learns it, so that the tone after the horn is judged
 //                            from the facts). A letter added to a Horned word may make
 //                            normalization reach back: the add-letter stage reads Plain only.
+//   toned_at                 where it is the number of keys (0 where not known): the last key
+//                            only changed the tone of the word, which showed its composition
+//                            before it. It holds only at that number of keys, so that a stage
+//                            that knows nothing of it leaves it stale by adding a key.
 
 // Whether the spelling lets the composition show, `grade` being that of `letters` with `tone`:
 // a valid syllable does, and so does a capital abbreviation with Đ ("HĐND"), which is none.
@@ -93,8 +97,11 @@ struct Shortcuts {
                            bool& impossible);
     static bool change_tone(Engine& e, const KeyStep& key, std::size_t& from);
     static bool mark(Engine& e, const KeyStep& key, std::size_t& from);
+    static bool take_tone_back(Engine& e, const KeyStep& key, std::size_t& from);
     // The answer of a stage that rewrote the word shown in place from `from` on.
     static Output answer_in_place(const Engine& e, std::size_t from);
+    // The same for a stage that also added one character at the end.
+    static Output answer_grown(const Engine& e, std::size_t from);
 
     // After a key that went the full way and left the composition shown: `text` is about to be
     // shown.
@@ -112,6 +119,11 @@ private:
     static void show_tone(Engine& e, std::span<const letter::Letter> letters,
                           const syllable::Syllable& s, std::uint8_t was_tone, std::size_t& from);
     static bool mark_horned(Engine& e, std::size_t& from);
+    // For take_tone_back, `before` keys having been typed before the key. Whether the word of
+    // every key before the last of them is known to have shown a mark.
+    static bool showed_marks_before(const Engine& e, std::size_t before);
+    // Whether the word with the key, shown literally, is the keys before it.
+    static bool is_typed_with_key(const Engine& e, std::size_t before);
     // Whether the key may rewrite letters of the word shown in place: the facts hold, and
     // neither the word is literal nor may the doubled-key rule act.
     static bool rewrites_in_place(const Engine& e, const KeyStep& key);
