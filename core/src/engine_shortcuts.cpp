@@ -85,6 +85,10 @@ LURVIN_INLINE(flatten) Output Engine::char_key(char32_t c) {
                 undo_at = undo;
                 return Shortcuts::answer_in_place(*this, from);
             }
+            if (from == Shortcuts::kKeysShow) [[unlikely]] {
+                undo_at = undo;
+                return Shortcuts::show_keys(*this, c);
+            }
         } else if (change == composer::Change::Marks) {
             std::size_t from = applied.marked;
             if (Shortcuts::mark(*this, step, from)) {
@@ -208,13 +212,31 @@ bool Shortcuts::change_tone(Engine& e, const KeyStep& key, std::size_t& from) {
     const std::span<const Letter> letters(e.current.letters);
     const syllable::Syllable& s = e.facts_.syllable;
     const std::uint8_t tone = e.current.tone;
-    // The composition must stay shown: raw keys in its place take the full way.
-    if (e.config.spell_check && !e.current.mark_undone &&
-        !composition_may_show(spell::check(letters, s, e.facts_.codes, tone), letters, tone)) {
-        return false;
+    // The composition must stay shown: where raw keys show in its place, show_keys may answer.
+    if (e.config.spell_check && !e.current.mark_undone) {
+        const int grade = spell::check(letters, s, e.facts_.codes, tone);
+        if (!composition_may_show(grade, letters, tone)) {
+            if (raw_keys_show(e, grade)) from = kKeysShow;
+            return false;
+        }
     }
     show_tone(e, letters, s, key.was_tone, from);
     return true;
+}
+
+bool Shortcuts::raw_keys_show(const Engine& e, int grade) {
+    // A word that cannot be Vietnamese is given up, with a snapshot, by the full way.
+    return grade != spell::Impossible && e.current.tone != 0 && e.seed_text.empty();
+}
+
+// The raw keys in place of a composition the spelling does not allow yet ("acx", whose "ãc"
+// more keys may mend). The composition shows a tone, which the keys, ASCII without a seed
+// before them, do not: the word shown is not the composition, and nothing is known of it until
+// the full way learns it again. Out of line, as few keys need it.
+LURVIN_INLINE(noinline) Output Shortcuts::show_keys(Engine& e, char32_t c) {
+    e.spell_failed = true;
+    e.facts_.known = false;
+    return e.emit_typed(e.keys, c);
 }
 
 // The tone of a word whose facts hold no parse and codes (one with a horned u, or whose
@@ -230,7 +252,10 @@ LURVIN_INLINE(noinline) bool Shortcuts::change_tone_uncoded(Engine& e, std::uint
         const std::optional<spell::LetterCodes> codes = spell::letter_codes(letters);
         const int grade = codes ? spell::check(letters, s, *codes, tone)
                                 : spell::check(letters, s, tone);
-        if (!composition_may_show(grade, letters, tone)) return false;
+        if (!composition_may_show(grade, letters, tone)) {
+            if (raw_keys_show(e, grade)) from = kKeysShow;
+            return false;
+        }
     }
     show_tone(e, letters, s, was_tone, from);
     return true;

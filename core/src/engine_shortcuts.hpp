@@ -88,14 +88,19 @@ struct KeyStep {
 //    differs from the word shown before from character `from` on;
 //  - or hands on (false): it changed nothing, and the key goes on to the full way. A stage
 //    that found on the way that the word with the key cannot be Vietnamese says so in
-//    `impossible`, so that the full way does not judge the word again.
+//    `impossible`, so that the full way does not judge the word again; the tone stage, that the
+//    raw keys show in place of the composition, says so in `from`, for show_keys to answer.
 // A stage may assume the facts are known; it checks that they were learnt at `before` keys.
 struct Shortcuts {
     using Coded = Engine::ShownFacts::Coded;
 
     static bool add_letter(Engine& e, const KeyStep& key, std::size_t& from,
                            bool& impossible);
+    // A tone after which the raw keys show instead of the composition hands on, with `from`
+    // kKeysShow where show_keys answers for it.
+    static constexpr std::size_t kKeysShow = SIZE_MAX;
     static bool change_tone(Engine& e, const KeyStep& key, std::size_t& from);
+    static Output show_keys(Engine& e, char32_t c);
     static bool mark(Engine& e, const KeyStep& key, std::size_t& from);
     static bool take_tone_back(Engine& e, const KeyStep& key, std::size_t& from);
     // The answer of a stage that rewrote the word shown in place from `from` on.
@@ -116,6 +121,7 @@ struct Shortcuts {
 
 private:
     static bool change_tone_uncoded(Engine& e, std::uint8_t was_tone, std::size_t& from);
+    static bool raw_keys_show(const Engine& e, int grade);
     static void show_tone(Engine& e, std::span<const letter::Letter> letters,
                           const syllable::Syllable& s, std::uint8_t was_tone, std::size_t& from);
     static bool mark_horned(Engine& e, std::size_t& from);
