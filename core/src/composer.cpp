@@ -113,6 +113,7 @@ private:
             if (c_.tone == g) {
                 c_.tone = 0;
                 c_.undo(key_);
+                applied_.change = Change::ToneUndone;
             } else {
                 c_.tone = g;
                 applied_.change = Change::Tone;

@@ -129,6 +129,7 @@ Applied apply_breve(Composer& c, char32_t key, const config::Config& config);
 enum class Glance : std::uint8_t {
     Letter,   // it adds itself as a plain letter
     Tone,     // it sets the tone to the rule's (none for the key that removes it)
+    ToneBack, // it takes off the tone it gave, and adds itself as a plain letter
     Stroke,   // it strokes the d that is the word's only letter
     Nucleus,  // a circumflex key with a vowel to mark: apply_circumflex looks closer
     Horn,     // a horn key: apply_horn looks closer
@@ -137,9 +138,9 @@ enum class Glance : std::uint8_t {
 };
 
 // The keys of prose that need no more than a glance, with the answer the rules give them: a
-// plain letter, a tone on a word with a vowel, a mark key with nothing to mark, the stroke of
-// a lone d. The shortcut options and the capital D after "DDD" are for the rules, which the
-// caller sees to.
+// plain letter, a tone on a word with a vowel or its key pressed again, a mark key with nothing
+// to mark, the stroke of a lone d. The shortcut options and the capital D after "DDD" are for
+// the rules, which the caller sees to.
 inline Glance glance(const Composer& c, KeyRule rule, const config::Config& config) {
     // Most keys are plain letters: a test the processor learns, before the jump table.
     if (c.literal || rule.rule == Rule::Plain) return Glance::Letter;
@@ -148,7 +149,7 @@ inline Glance glance(const Composer& c, KeyRule rule, const config::Config& conf
         case Rule::Plain: return Glance::Letter;
         case Rule::Tone:
             // A repeated tone cancels itself; without a vowel, only a w held back takes it.
-            if (has_vowel(l)) return c.tone == rule.tone ? Glance::Rules : Glance::Tone;
+            if (has_vowel(l)) return c.tone == rule.tone ? Glance::ToneBack : Glance::Tone;
             return l.size() == 1 && l[0].base == U'w' ? Glance::Rules : Glance::Letter;
         case Rule::RemoveTone: return c.tone == 0 ? Glance::Letter : Glance::Tone;
         case Rule::Circumflex: {
@@ -189,6 +190,10 @@ inline Applied apply_key(Composer& c, char32_t key, const config::Config& config
                 c.letters.push_back(kAsciiLetters[key]);
                 return Applied{Change::Appended, 0};
             case Glance::Tone: c.tone = rule.tone; return Applied{Change::Tone, 0};
+            case Glance::ToneBack:
+                c.tone = 0;
+                c.undo(key);
+                return Applied{Change::ToneUndone, 0};
             case Glance::Stroke: c.letters[0].mark = letter::Stroke; return Applied{Change::Marks, 0};
             case Glance::Nucleus: return apply_circumflex(c, key, config);
             case Glance::Horn: return apply_horn(c, key, config);

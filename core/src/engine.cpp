@@ -631,6 +631,7 @@ Output Engine::give_up_typed(char32_t c, bool was_literal, const std::optional<s
     facts_.shown_is_typed_but_last = false;
     facts_.keys_size = 0;
     facts_.coded = ShownFacts::Coded::No;
+    facts_.toned_at = 0;
     return Output::pass_through();
 }
 

@@ -85,11 +85,21 @@ LURVIN_INLINE(flatten) Output Engine::char_key(char32_t c) {
                 undo_at = undo;
                 return Shortcuts::answer_in_place(*this, from);
             }
+            if (from == Shortcuts::kKeysShow) [[unlikely]] {
+                undo_at = undo;
+                return Shortcuts::show_keys(*this, c);
+            }
         } else if (change == composer::Change::Marks) {
             std::size_t from = applied.marked;
             if (Shortcuts::mark(*this, step, from)) {
                 undo_at = undo;
                 return Shortcuts::answer_in_place(*this, from);
+            }
+        } else if (change == composer::Change::ToneUndone) {
+            std::size_t from = 0;
+            if (Shortcuts::take_tone_back(*this, step, from)) {
+                undo_at = undo;
+                return Shortcuts::answer_grown(*this, from);
             }
         }
     }
@@ -106,6 +116,14 @@ Output Shortcuts::answer_in_place(const Engine& e, std::size_t from) {
     return out;
 }
 
+Output Shortcuts::answer_grown(const Engine& e, std::size_t from) {
+    Output out;
+    out.kind = Output::Kind::Replace;
+    out.backspaces = e.shown.size() - 1 - from;
+    set_insert(out, std::u32string_view(e.shown).substr(from));
+    return out;
+}
+
 void Shortcuts::learn_shown(Engine& e, std::u32string_view text) {
     // After a key, what is shown is what the composition renders to unless the raw keys are
     // shown instead.
@@ -117,6 +135,7 @@ void Shortcuts::learn_shown(Engine& e, std::u32string_view text) {
         !keys.empty() && is_concat(text, e.seed_text, keys.substr(0, keys.size() - 1));
     f.keys_size = keys.size();
     f.coded = Coded::No;
+    f.toned_at = 0;
 }
 
 bool Shortcuts::add_letter(Engine& e, const KeyStep& key, std::size_t& from,
@@ -193,13 +212,31 @@ bool Shortcuts::change_tone(Engine& e, const KeyStep& key, std::size_t& from) {
     const std::span<const Letter> letters(e.current.letters);
     const syllable::Syllable& s = e.facts_.syllable;
     const std::uint8_t tone = e.current.tone;
-    // The composition must stay shown: raw keys in its place take the full way.
-    if (e.config.spell_check && !e.current.mark_undone &&
-        !composition_may_show(spell::check(letters, s, e.facts_.codes, tone), letters, tone)) {
-        return false;
+    // The composition must stay shown: where raw keys show in its place, show_keys may answer.
+    if (e.config.spell_check && !e.current.mark_undone) {
+        const int grade = spell::check(letters, s, e.facts_.codes, tone);
+        if (!composition_may_show(grade, letters, tone)) {
+            if (raw_keys_show(e, grade)) from = kKeysShow;
+            return false;
+        }
     }
     show_tone(e, letters, s, key.was_tone, from);
     return true;
+}
+
+bool Shortcuts::raw_keys_show(const Engine& e, int grade) {
+    // A word that cannot be Vietnamese is given up, with a snapshot, by the full way.
+    return grade != spell::Impossible && e.current.tone != 0 && e.seed_text.empty();
+}
+
+// The raw keys in place of a composition the spelling does not allow yet ("acx", whose "ãc"
+// more keys may mend). The composition shows a tone, which the keys, ASCII without a seed
+// before them, do not: the word shown is not the composition, and nothing is known of it until
+// the full way learns it again. Out of line, as few keys need it.
+LURVIN_INLINE(noinline) Output Shortcuts::show_keys(Engine& e, char32_t c) {
+    e.spell_failed = true;
+    e.facts_.known = false;
+    return e.emit_typed(e.keys, c);
 }
 
 // The tone of a word whose facts hold no parse and codes (one with a horned u, or whose
@@ -215,7 +252,10 @@ LURVIN_INLINE(noinline) bool Shortcuts::change_tone_uncoded(Engine& e, std::uint
         const std::optional<spell::LetterCodes> codes = spell::letter_codes(letters);
         const int grade = codes ? spell::check(letters, s, *codes, tone)
                                 : spell::check(letters, s, tone);
-        if (!composition_may_show(grade, letters, tone)) return false;
+        if (!composition_may_show(grade, letters, tone)) {
+            if (raw_keys_show(e, grade)) from = kKeysShow;
+            return false;
+        }
     }
     show_tone(e, letters, s, was_tone, from);
     return true;
@@ -238,6 +278,7 @@ void Shortcuts::show_tone(Engine& e, std::span<const Letter> letters, const syll
     from = std::min(was_at, now_at);
     // The letters, and so their parse and codes, are as they were.
     relearn_typed(e, tone != 0);
+    e.facts_.toned_at = e.keys.size();
 }
 
 bool Shortcuts::mark(Engine& e, const KeyStep& key, std::size_t& from) {
@@ -318,6 +359,51 @@ LURVIN_INLINE(noinline) bool Shortcuts::mark_horned(Engine& e, std::size_t& from
     return true;
 }
 
+// A tone key pressed again ("aacss"): the composer took the tone off, typed the key as a plain
+// letter and made the word literal, which judges no spelling and renders every letter on its
+// own, unnormalized. So the word shows its letters without the tone, a horned u's marks where
+// they were typed, and the key. No snapshot is taken, as a literal word is never given up.
+bool Shortcuts::take_tone_back(Engine& e, const KeyStep& key, std::size_t& from) {
+    const Engine::ShownFacts& f = e.facts_;
+    const letter::Letters& l = e.current.letters;
+    const std::size_t n = l.size() - 1;  // the letters before the key
+    const std::size_t before = key.before;
+    if (f.keys_size != before || e.shown.size() != n) return false;
+    std::size_t first = 0;
+    while (first < n && e.shown[first] == l[first].render(0)) ++first;
+    if (first == n) return false;  // not while a tone shows
+    // The doubled-key rule acts only after the same key, where neither the word shown nor the
+    // new text is the keys before this one, and the keys before that one showed as typed.
+    if (before > 0 && !f.shown_is_typed && same_key(e.keys[before - 1], key.k) &&
+        !showed_marks_before(e, before) && !is_typed_with_key(e, before)) {
+        return false;
+    }
+    from = first;
+    for (std::size_t i = first; i < n; ++i) e.shown[i] = l[i].render(0);
+    e.shown.push_back(l[n].render(0));
+    learn_shown(e, e.shown);
+    return true;
+}
+
+bool Shortcuts::showed_marks_before(const Engine& e, std::size_t before) {
+    // Where the other press only set the tone, the word showed the same letters before it, in
+    // another tone: with a mark among them, it was not its keys, which are ASCII.
+    if (e.facts_.toned_at != before || !e.seed_text.empty()) return false;
+    const letter::Letters& l = e.current.letters;
+    return std::any_of(l.begin(), l.end() - 1, [](const Letter& x) { return x.render(0) >= 0x80; });
+}
+
+bool Shortcuts::is_typed_with_key(const Engine& e, std::size_t before) {
+    const letter::Letters& l = e.current.letters;
+    const std::u32string_view seed = e.seed_text;
+    if (seed.size() + before != l.size()) return false;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        const char32_t typed = i < seed.size() ? seed[i] : e.keys[i - seed.size()];
+        if (l[i].render(0) != typed) return false;
+    }
+    return true;
+}
+
 bool Shortcuts::rewrites_in_place(const Engine& e, const KeyStep& key) {
     if (!facts_hold(e, key.before) || e.current.literal) return false;
     // The doubled-key rule acts only on a word shown otherwise than typed.
@@ -358,6 +444,18 @@ std::optional<std::string_view> Engine::stale_fact() const {
     if (f.shown_is_typed_but_last !=
         (!all.empty() && is_concat(shown, seed_text, all.substr(0, all.size() - 1)))) {
         return "the word shown is typed but the last key";
+    }
+    if (f.toned_at > keys.size()) return "the keys at which only the tone changed";
+    if (f.toned_at == keys.size() && !keys.empty()) {
+        Engine earlier = word_copy();
+        earlier.keys.pop_back();
+        const std::u32string text = earlier.rebuild();
+        letter::Letters before = earlier.current.letters;
+        syllable::normalize(before);
+        if (earlier.current.literal || earlier.current.letters != current.letters ||
+            syllable::render(before, earlier.current.tone, config.tone_style) != text) {
+            return "the last key only changed the tone of the composition shown";
+        }
     }
     if (f.coded != ShownFacts::Coded::No) {
         const letter::Letters& l = current.letters;

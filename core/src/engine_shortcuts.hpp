@@ -34,6 +34,10 @@ namespace lurvin_core::engine {
 //                            mark stage learns it, so that the tone after the horn is judged
 //                            from the facts). A letter added to a Horned word may make
 //                            normalization reach back: the add-letter stage reads Plain only.
+//   toned_at                 where it is the number of keys (0 where not known): the last key
+//                            only changed the tone of the word, which showed its composition
+//                            before it. It holds only at that number of keys, so that a stage
+//                            that knows nothing of it leaves it stale by adding a key.
 
 // Whether the spelling lets the composition show, `grade` being that of `letters` with `tone`:
 // a valid syllable does, and so does a capital abbreviation with Đ ("HĐND"), which is none.
@@ -84,17 +88,25 @@ struct KeyStep {
 //    differs from the word shown before from character `from` on;
 //  - or hands on (false): it changed nothing, and the key goes on to the full way. A stage
 //    that found on the way that the word with the key cannot be Vietnamese says so in
-//    `impossible`, so that the full way does not judge the word again.
+//    `impossible`, so that the full way does not judge the word again; the tone stage, that the
+//    raw keys show in place of the composition, says so in `from`, for show_keys to answer.
 // A stage may assume the facts are known; it checks that they were learnt at `before` keys.
 struct Shortcuts {
     using Coded = Engine::ShownFacts::Coded;
 
     static bool add_letter(Engine& e, const KeyStep& key, std::size_t& from,
                            bool& impossible);
+    // A tone after which the raw keys show instead of the composition hands on, with `from`
+    // kKeysShow where show_keys answers for it.
+    static constexpr std::size_t kKeysShow = SIZE_MAX;
     static bool change_tone(Engine& e, const KeyStep& key, std::size_t& from);
+    static Output show_keys(Engine& e, char32_t c);
     static bool mark(Engine& e, const KeyStep& key, std::size_t& from);
+    static bool take_tone_back(Engine& e, const KeyStep& key, std::size_t& from);
     // The answer of a stage that rewrote the word shown in place from `from` on.
     static Output answer_in_place(const Engine& e, std::size_t from);
+    // The same for a stage that also added one character at the end.
+    static Output answer_grown(const Engine& e, std::size_t from);
 
     // After a key that went the full way and left the composition shown: `text` is about to be
     // shown.
@@ -109,9 +121,15 @@ struct Shortcuts {
 
 private:
     static bool change_tone_uncoded(Engine& e, std::uint8_t was_tone, std::size_t& from);
+    static bool raw_keys_show(const Engine& e, int grade);
     static void show_tone(Engine& e, std::span<const letter::Letter> letters,
                           const syllable::Syllable& s, std::uint8_t was_tone, std::size_t& from);
     static bool mark_horned(Engine& e, std::size_t& from);
+    // For take_tone_back, `before` keys having been typed before the key. Whether the word of
+    // every key before the last of them is known to have shown a mark.
+    static bool showed_marks_before(const Engine& e, std::size_t before);
+    // Whether the word with the key, shown literally, is the keys before it.
+    static bool is_typed_with_key(const Engine& e, std::size_t before);
     // Whether the key may rewrite letters of the word shown in place: the facts hold, and
     // neither the word is literal nor may the doubled-key rule act.
     static bool rewrites_in_place(const Engine& e, const KeyStep& key);

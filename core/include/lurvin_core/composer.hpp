@@ -16,6 +16,9 @@ enum class Change : std::uint8_t {
     Appended,  // the key only added itself as a plain letter at the end
     Tone,      // only the tone changed
     Marks,     // only letters got a mark they show, the first of them at `Applied::marked`
+    // A tone key pressed again took its tone off and added itself as a plain letter at the end;
+    // the word is literal from here on.
+    ToneUndone,
     Other,
 };
 

@@ -162,13 +162,16 @@ private:
         // Whether `syllable` and `codes` hold, and of what letters.
         enum class Coded : std::uint8_t { No, Plain, Horned };
 
+        // `coded` sits with the flags, so that the facts fit in 64 bytes: the end of every word
+        // writes them whole, as those of the empty word.
         bool known = false;
         bool shown_is_typed = false;
         bool shown_is_typed_but_last = false;
-        std::size_t keys_size = 0;
         Coded coded = Coded::No;
+        std::size_t keys_size = 0;
         syllable::Syllable syllable;
         spell::LetterCodes codes = 0;
+        std::size_t toned_at = 0;
     };
 
     Output process_legacy(Key key);     // process in TCVN3 and VNI Windows

@@ -7,9 +7,10 @@
 //      only the user's own passed-through Backspaces may reach into it;
 //  (c) no output deletes more than was typed since the engine was last reset;
 // that a copy of the engine answers like the original from then on, that an engine taking the
-// full way on every key answers like it, that every fact the engine keeps of the word shown
-// holds after every key, that the composition carried from key to key is what
-// rebuilding the word from scratch gives, and that what the history keeps of its words holds.
+// full way on every key answers like it and keeps the same undo point and failed spelling, that
+// every fact the engine keeps of the word shown holds after every key, that the composition
+// carried from key to key is what rebuilding the word from scratch gives, and that what the
+// history keeps of its words holds.
 // Used by the fuzz target and by the test that replays its seeds.
 
 #include "lurvin_core/charset.hpp"
@@ -314,6 +315,9 @@ inline std::optional<std::string> check_engine_case(const EngineCase& c) {
         if (!(full == out) || full_way.shown != engine.shown) {
             return "the full way answered " + debug_text(full) + " and shows " +
                    describe(full_way.shown) + where();
+        }
+        if (full_way.spell_failed != engine.spell_failed || full_way.undo_at != engine.undo_at) {
+            return "the full way left another word behind" + where();
         }
         if (copy) {
             const Output again = copy->process(key);
