@@ -174,7 +174,7 @@ private:
         std::size_t toned_at = 0;
     };
 
-    Output process_legacy(Key key);     // process in TCVN3 and VNI Windows
+    Output process_legacy(Key key);         // process in TCVN3 and VNI Windows
     Output process_other_char(char32_t c);  // process_unicode of a character but an ASCII letter
     Output process_control_key(Key key);    // process_unicode of a key that is no character
     Output char_key(char32_t c);

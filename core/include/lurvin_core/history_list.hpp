@@ -44,8 +44,9 @@ private:
     std::unique_ptr<T> p_;
 };
 
-// Room kept in a box for its next value, apart from its owner's value: a copy or a move of the
-// owner starts without it, so that it never makes a copy deeper or an answer other.
+// A box kept for the next value its owner makes, and no part of the owner's value: a copy or a
+// move of the owner starts without it, so that no copy grows deeper for it and no answer
+// depends on it.
 template <class T>
 class SpareBox {
 public:
