@@ -350,12 +350,7 @@ LURVIN_INLINE(noinline) void Engine::keep_snapshot(std::size_t count, bool shown
     Box<Engine> box = spare_.take(config);
     Engine& b = *box;
     b.undo_at = undo_at;
-    // Most words have no seed, and neither had the box's old word.
-    if (!seed.letters.empty() || !b.seed.letters.empty()) b.seed.letters = seed.letters;
-    b.seed.literal = seed.literal;
-    b.seed.mark_undone = seed.mark_undone;
-    b.seed.caps_stroke_undone = seed.caps_stroke_undone;
-    b.seed.tone = seed.tone;
+    b.seed.assign_keeping_room(seed);
     // Swapped only for as much room: a long word (a key held down) would otherwise hand its
     // room to the snapshot and grow it again key by key.
     if (!seed_text.empty() || !b.seed_text.empty()) take_text(seed_text, b.seed_text);

@@ -112,13 +112,9 @@ void clear(composer::Composer& c) {
 }
 
 // The composition `from` into `to`, which keeps the room of its letter list; `from` is left
-// empty. Most words have no seed, and neither had the entry's old word: no letters to copy.
+// empty.
 void hand_composer(composer::Composer& from, composer::Composer& to) {
-    if (!from.letters.empty() || !to.letters.empty()) to.letters = from.letters;
-    to.literal = from.literal;
-    to.mark_undone = from.mark_undone;
-    to.caps_stroke_undone = from.caps_stroke_undone;
-    to.tone = from.tone;
+    to.assign_keeping_room(from);
     clear(from);
 }
 
@@ -132,7 +128,7 @@ static_assert(aggregate::field_count<Word>() == 11 &&
                   aggregate::field_count<composer::Composer>() == 5,
               "a field added to the word must be handed on by Engine::hand_word_to, cleared by "
               "Engine::reset_word and kept by Engine::keep_snapshot (a field of the composition "
-              "also written by make_literal, engine.cpp)");
+              "also by Composer::assign_keeping_room and make_literal, engine.cpp)");
 
 LURVIN_INLINE(flatten) void Engine::hand_word_to(Engine& e) {
     // The texts move: e's old buffers come back to this engine's strings (libstdc++ hands a

@@ -49,6 +49,16 @@ struct Composer {
     // which apply must always agree with.
     Applied apply_in_full(char32_t key, const config::Config& config);
 
+    // `from` into this, every field of it, keeping the room of the letter list: the letters
+    // are copied only where either has some, which most words' seeds have not.
+    void assign_keeping_room(const Composer& from) {
+        if (!from.letters.empty() || !letters.empty()) letters = from.letters;
+        literal = from.literal;
+        mark_undone = from.mark_undone;
+        caps_stroke_undone = from.caps_stroke_undone;
+        tone = from.tone;
+    }
+
     bool operator==(const Composer&) const = default;
 };
 
